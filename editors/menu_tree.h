@@ -1,0 +1,20 @@
+// The static tree of windows that starts at the main menu.
+#pragma once
+#include "ui/window.h"
+
+extern Window main_menu;
+extern Window menu_colors_menu;
+extern Window chat_colors_menu;
+extern Window session_menu;
+extern Window files_menu;
+extern Window ring_window;
+extern Window alarm_pick;
+extern Window about_box;
+extern Window color_grid;
+extern Window menu_preview;
+extern Window chat_preview;
+extern Window old_file_warning;
+extern Window ring_reset_warning;
+
+// The about box's draw hook: writes the version over its placeholder.
+int16_t show_version(Window* w);

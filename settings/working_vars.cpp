@@ -1,0 +1,38 @@
+#include "settings/working_vars.h"
+
+// The colors get their defaults from the display set-up before loading; the rest start
+// here with the defaults of a new settings file.
+uint16_t reserved_color_a;
+uint16_t border_color;
+uint16_t reserved_color_b;
+uint16_t normal_color;
+uint16_t highlight_color;
+uint16_t reserved_color_c;
+uint16_t bar_on_color;
+uint16_t bar_off_color;
+uint16_t sysop_text_color;
+uint16_t caller_text_color;
+uint16_t label_color;
+uint16_t info_color;
+uint16_t mtasker_color;
+uint16_t default_sysop_text_color;
+uint16_t default_caller_text_color;
+
+uint16_t session_flags;
+int16_t poll_period = 5;
+int16_t blank_minutes;
+int16_t task_number;
+int32_t blank_countdown;
+
+char prm_path[PATH_SIZE] = "Bbs.Prm";
+char lastus_path[PATH_SIZE] = "$SLastus$N.Dat";
+char abort_path[PATH_SIZE] = "Tamrk.Abt";
+char capture_path[PATH_SIZE] = "Tamrk.Cpt";
+char block_path[PATH_SIZE] = "Tamrk.Blk";
+char help_path[PATH_SIZE] = "Tamrk.Hlp";
+char status_dir[PATH_SIZE];
+char opus_dir[PATH_SIZE];
+
+char settings_name[PATH_SIZE];
+char settings_path[PATH_SIZE];
+int version_warning;

@@ -1,0 +1,46 @@
+// The working variables: the settings as the editors change them between loading and
+// saving. load_settings fills them from the record, save_settings copies them back.
+#pragma once
+#include <cstdint>
+
+constexpr int PATH_SIZE = 64; // 63 characters and the terminator
+
+extern uint16_t reserved_color_a;
+extern uint16_t border_color;
+extern uint16_t reserved_color_b;
+extern uint16_t normal_color;
+extern uint16_t highlight_color;
+extern uint16_t reserved_color_c;
+extern uint16_t bar_on_color;
+extern uint16_t bar_off_color;
+extern uint16_t sysop_text_color;
+extern uint16_t caller_text_color;
+extern uint16_t label_color;
+extern uint16_t info_color;
+extern uint16_t mtasker_color;
+// Chat text defaults, chosen with the other colors; the shell copies them before loading.
+extern uint16_t default_sysop_text_color;
+extern uint16_t default_caller_text_color;
+
+extern uint16_t session_flags;
+extern int16_t poll_period;
+extern int16_t blank_minutes;
+extern int16_t task_number;
+// Seconds of keyboard idleness left before the screen blanks.
+extern int32_t blank_countdown;
+
+extern char prm_path[PATH_SIZE];
+extern char lastus_path[PATH_SIZE];
+extern char abort_path[PATH_SIZE];
+extern char capture_path[PATH_SIZE];
+extern char block_path[PATH_SIZE];
+extern char help_path[PATH_SIZE];
+extern char status_dir[PATH_SIZE];
+extern char opus_dir[PATH_SIZE];
+
+// The settings file name given on the command line (empty: the default name).
+extern char settings_name[PATH_SIZE];
+// The file being edited, fixed by load_settings.
+extern char settings_path[PATH_SIZE];
+// 0, or 1 for a refused old file, 2 for a converted one.
+extern int version_warning;

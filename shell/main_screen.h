@@ -1,0 +1,11 @@
+// The main screen, its clock, and the version warnings.
+#pragma once
+#include <cstdint>
+
+extern int32_t clock_next_update;
+
+void run_main_screen();
+void show_clock();
+// Wall-clock second at which the clock next redraws.
+int64_t clock_due();
+void show_version_warning(int kind);

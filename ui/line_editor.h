@@ -1,0 +1,18 @@
+// Editing a field in place: the one-line editor and the string and number items.
+#pragma once
+#include <cstdint>
+
+struct Window;
+
+constexpr uint8_t FIELD_FILL_CHAR = 176;
+
+extern char edit_buffer[81];
+
+// Edits a text of at most max_length characters after label at (col, row). Returns
+// edit_buffer with the text, or nullptr when cancelled.
+char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const char* initial,
+                int16_t max_length);
+void edit_string_item(Window* w);
+void edit_number_item(Window* w);
+// Strips blanks and capitalises each word in place; returns the first non-blank character.
+char* normalize_name(char* text);

@@ -1,0 +1,14 @@
+// The select bar: moving over a window's rows and choosing one.
+#pragma once
+#include <cstdint>
+
+struct Window;
+
+constexpr int16_t DESCRIPTION_ROW = 24;
+constexpr int16_t DESCRIPTION_COL = 11;
+constexpr int16_t DESCRIPTION_WIDTH = 69;
+
+// The index of the chosen row, or -1 when the window is to be left.
+int16_t select_item(Window* w);
+// 69 blanks in normal_color over the description line.
+void clear_description_line();

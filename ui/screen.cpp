@@ -1,0 +1,122 @@
+#include "ui/screen.h"
+
+#include <cstring>
+
+uint8_t screen_buffer[SCREEN_BYTES];
+int16_t cursor_col;
+int16_t cursor_row;
+CursorShape cursor_shape = CursorShape::normal;
+
+namespace {
+
+// A run that goes past column 79 continues on the next row, as in video memory; a write
+// that would fall outside the buffer is dropped so that no caller can touch other memory.
+inline int cell_index(int col, int row) { return row * SCREEN_COLS + col; }
+inline bool in_buffer(int index) { return index >= 0 && index < SCREEN_CELLS; }
+
+inline void write_cell(int index, uint8_t attr, uint8_t ch) {
+    if (!in_buffer(index)) return;
+    screen_buffer[index * 2] = ch;
+    screen_buffer[index * 2 + 1] = attr;
+}
+
+inline void write_attr(int index, uint8_t attr) {
+    if (in_buffer(index)) screen_buffer[index * 2 + 1] = attr;
+}
+
+// The starting-cell test of the attribute fills: row and column taken as unsigned.
+inline bool start_on_screen(int16_t col, int16_t row) {
+    return uint16_t(row) <= SCREEN_ROWS - 1 && uint16_t(col) <= SCREEN_COLS - 1;
+}
+
+} // namespace
+
+void put_cell(int16_t col, int16_t row, int16_t attr, int16_t ch) {
+    write_cell(cell_index(col, row), uint8_t(attr), uint8_t(ch));
+}
+
+void set_attr(int16_t col, int16_t row, int16_t attr) {
+    write_attr(cell_index(col, row), uint8_t(attr));
+}
+
+void invert_attr(int16_t col, int16_t row) {
+    int index = cell_index(col, row);
+    if (in_buffer(index)) screen_buffer[index * 2 + 1] ^= 0x70;
+}
+
+void put_string(int16_t col, int16_t row, int16_t attr, const char* text) {
+    int index = cell_index(col, row);
+    for (const char* p = text; *p; ++p) write_cell(index++, uint8_t(attr), uint8_t(*p));
+}
+
+void fill_char_row(int16_t col, int16_t row, int16_t count, int16_t attr, int16_t ch) {
+    int index = cell_index(col, row);
+    for (int i = 0; i < count; ++i) write_cell(index + i, uint8_t(attr), uint8_t(ch));
+}
+
+void fill_attr_row(int16_t col, int16_t row, int16_t count, int16_t attr) {
+    if (!start_on_screen(col, row)) return;
+    int run = count < SCREEN_COLS - col ? count : SCREEN_COLS - col;
+    int index = cell_index(col, row);
+    for (int i = 0; i < run; ++i) write_attr(index + i, uint8_t(attr));
+}
+
+void fill_attr_col(int16_t col, int16_t row, int16_t count, int16_t attr) {
+    if (!start_on_screen(col, row)) return;
+    for (int i = 0; i < count; ++i) write_attr(cell_index(col, row + i), uint8_t(attr));
+}
+
+void fill_rect(int16_t col, int16_t row, int16_t width, int16_t height, int16_t attr,
+               int16_t ch) {
+    for (int i = 0; i < height; ++i) fill_char_row(col, int16_t(row + i), width, attr, ch);
+}
+
+void draw_frame(int16_t col, int16_t row, int16_t inner_width, int16_t height, int16_t attr) {
+    const int16_t right = int16_t(col + inner_width + 1);
+    const int16_t bottom = int16_t(row + height);
+    put_cell(col, row, attr, 218);
+    fill_char_row(int16_t(col + 1), row, inner_width, attr, 196);
+    put_cell(right, row, attr, 191);
+    put_cell(col, bottom, attr, 192);
+    fill_char_row(int16_t(col + 1), bottom, inner_width, attr, 196);
+    put_cell(right, bottom, attr, 217);
+    for (int16_t y = int16_t(row + 1); y < bottom; ++y) {
+        put_cell(col, y, attr, 179);
+        put_cell(right, y, attr, 179);
+    }
+}
+
+void save_rect(int16_t col, int16_t row, int16_t width, int16_t height, uint8_t* buffer) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int index = cell_index(col + x, row + y);
+            uint8_t* out = buffer + (y * width + x) * 2;
+            if (in_buffer(index)) {
+                out[0] = screen_buffer[index * 2];
+                out[1] = screen_buffer[index * 2 + 1];
+            } else {
+                out[0] = out[1] = 0;
+            }
+        }
+    }
+}
+
+void restore_rect(int16_t col, int16_t row, int16_t width, int16_t height,
+                  const uint8_t* buffer) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* in = buffer + (y * width + x) * 2;
+            write_cell(cell_index(col + x, row + y), in[1], in[0]);
+        }
+    }
+}
+
+uint16_t get_cursor_col() { return uint16_t(uint8_t(cursor_col)); }
+uint16_t get_cursor_row() { return uint16_t(uint8_t(cursor_row)); }
+
+void set_cursor_pos(int16_t col, int16_t row) {
+    cursor_col = col;
+    cursor_row = row;
+}
+
+void set_cursor_shape(CursorShape shape) { cursor_shape = shape; }

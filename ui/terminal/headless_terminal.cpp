@@ -1,0 +1,86 @@
+#include "ui/terminal/headless_terminal.h"
+
+#include "input/key_codes.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+
+#include <cstring>
+
+void HeadlessTerminal::key(uint16_t code) { keys({code}); }
+
+void HeadlessTerminal::keys(const std::vector<uint16_t>& burst) {
+    Step step{Step::keys, burst};
+    script.push_back(step);
+}
+
+void HeadlessTerminal::type(const std::string& ascii) {
+    for (unsigned char ch : ascii) key(ascii_key_code(ch));
+}
+
+void HeadlessTerminal::click(int col, int row, int button) {
+    Step step{Step::press, {}};
+    step.col = col;
+    step.row = row;
+    step.button = button;
+    script.push_back(step);
+}
+
+void HeadlessTerminal::move(int col, int row) {
+    Step step{Step::move, {}};
+    step.col = col;
+    step.row = row;
+    script.push_back(step);
+}
+
+void HeadlessTerminal::advance(int64_t ms) {
+    Step step{Step::pause, {}};
+    step.ms = ms;
+    script.push_back(step);
+}
+
+void HeadlessTerminal::present(const uint8_t* cells, int col, int row, CursorShape shape) {
+    ++presents;
+    std::memcpy(shown, cells, SCREEN_BYTES);
+    shown_cursor_col = col;
+    shown_cursor_row = row;
+    shown_shape = shape;
+}
+
+void HeadlessTerminal::wait_input(int64_t deadline_ms) {
+    ++waits;
+    for (;;) {
+        if (script.empty()) {
+            if (deadline_ms < 0) throw ScriptEnded{};
+            if (clock_ms < deadline_ms) clock_ms = deadline_ms;
+            return;
+        }
+        Step& step = script.front();
+        if (step.kind == Step::pause) {
+            // Sleep through the pause, but wake at a deadline that falls inside it.
+            if (deadline_ms >= 0 && deadline_ms < clock_ms + step.ms) {
+                if (deadline_ms > clock_ms) {
+                    step.ms -= deadline_ms - clock_ms;
+                    clock_ms = deadline_ms;
+                }
+                return;
+            }
+            clock_ms += step.ms;
+            script.pop_front();
+            continue;
+        }
+        switch (step.kind) {
+        case Step::keys:
+            for (uint16_t code : step.codes) push_key(code);
+            break;
+        case Step::press:
+            // A terminal reports presses only while reporting is switched on.
+            mouse_report_position(step.col, step.row);
+            if (mouse_reporting) mouse_report_press(step.button);
+            break;
+        case Step::move: mouse_report_position(step.col, step.row); break;
+        case Step::pause: break;
+        }
+        script.pop_front();
+        return;
+    }
+}

@@ -1,0 +1,3 @@
+#include "ui/terminal/terminal.h"
+
+Terminal* terminal;

@@ -1,0 +1,38 @@
+// The seam between the program's logic and the outside world. The logic draws into the
+// cell buffer and polls its key queue and mouse driver; a Terminal presents the cells,
+// sleeps until input or a deadline, and feeds what it decodes into the keyboard queue
+// (push_key) and the mouse driver (mouse_report_*). Two implementations: the real
+// terminal through ncursesw, and a headless twin for tests.
+#pragma once
+#include "ui/screen.h"
+#include <cstdint>
+
+struct Terminal {
+    virtual ~Terminal() = default;
+
+    // Hands over the cells that changed since the last call, the cursor and its shape.
+    virtual void present(const uint8_t* cells, int cursor_col, int cursor_row,
+                         CursorShape shape) = 0;
+    // Sleeps until input arrives or the wall clock reaches deadline_ms (milliseconds
+    // since the epoch; negative: no deadline), then delivers all decoded input.
+    // Returns at once when input is already available or the deadline has passed.
+    virtual void wait_input(int64_t deadline_ms) = 0;
+    // Delivers input that has already arrived, without sleeping.
+    virtual void poll_input() = 0;
+    // Wall clock in milliseconds since the epoch.
+    virtual int64_t now_ms() = 0;
+
+    virtual bool can_report_mouse() = 0;
+    virtual void set_mouse_reporting(bool on) = 0;
+    // Colors the terminal can show: 0 for a monochrome terminal, else 8, 16, 256...
+    virtual int color_count() = 0;
+    // The terminal's rows when the program started.
+    virtual int row_count() = 0;
+    // Gives the terminal back as it was: normal screen, cursor, modes.
+    virtual void restore() = 0;
+};
+
+// The terminal in use; set up by init_display (or by a test before it).
+extern Terminal* terminal;
+
+inline int64_t wall_seconds() { return terminal->now_ms() / 1000; }

@@ -1,0 +1,55 @@
+// Windows and their item rows: the records every pop-up is made of, the item-text markup
+// (~ highlight switch, & hot key, * field cells), and opening and closing windows.
+#pragma once
+#include <cstdint>
+
+struct Window;
+
+constexpr int16_t ITEM_PLAIN = 0;
+constexpr int16_t ITEM_ACTION = 1;
+constexpr int16_t ITEM_STRING = 2;
+constexpr int16_t ITEM_NUMBER = 3;
+constexpr int16_t ITEM_SEPARATOR = 7;
+constexpr int16_t ITEM_EXIT = -1;
+
+constexpr int16_t KIND_MESSAGE = 1;
+constexpr int16_t KIND_MENU = 2;
+constexpr int16_t KIND_PICK = 3;
+
+using ItemAction = int16_t (*)(Window*);
+using DrawHook = int16_t (*)(Window*);
+
+struct MenuItem {
+    const char* text;
+    int16_t type;
+    void* data; // submenu Window*, string buffer char*, or int16_t*
+    ItemAction action;
+};
+
+struct Window {
+    int16_t left;
+    int16_t top;
+    int16_t width;
+    int16_t height;
+    int16_t current;
+    int16_t chosen;
+    int16_t kind;
+    int16_t is_open;
+    DrawHook draw_hook;
+    uint8_t* saved_cells;
+    MenuItem* items;
+    const char* help_topic;
+    const char* const* descriptions;
+};
+
+void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16_t type,
+                    const void* data);
+void recolor_item(int16_t x, int16_t y, const char* text);
+void draw_items(Window* w);
+int16_t open_window(Window* w);
+void close_window(Window* w);
+// Formats into a 512-character buffer (a longer result is cut) and writes it with
+// put_string; returns the number of characters written.
+int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+int16_t redraw_window(Window* w);
