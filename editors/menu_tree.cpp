@@ -5,12 +5,7 @@ Window menu_colors_menu;
 Window chat_colors_menu;
 Window session_menu;
 Window files_menu;
-Window ring_window;
-Window alarm_pick;
 Window about_box;
-Window color_grid;
-Window menu_preview;
-Window chat_preview;
 Window old_file_warning;
 Window ring_reset_warning;
 
