@@ -200,6 +200,8 @@ void show_help(const char* topic, int16_t index) {
         TopicLine t = read_topic_line(piece.text, key);
         if (!t.matches) continue;
         if (!t.complete || !fits_screen(t)) break;
+        // An open help window keeps the place its saved cells belong to: it is not moved.
+        if (help_window.is_open) return;
         help_window.left = int16_t(t.x);
         help_window.top = int16_t(t.y);
         help_window.width = int16_t(t.width);
