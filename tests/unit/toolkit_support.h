@@ -52,6 +52,11 @@ inline bool screen_equals(const std::vector<uint8_t>& before) {
     return std::memcmp(before.data(), screen_buffer, SCREEN_BYTES) == 0;
 }
 
+// The same, but for the description line (row 24), which menus leave as they wrote it.
+inline bool screen_equals_above_description(const std::vector<uint8_t>& before) {
+    return std::memcmp(before.data(), screen_buffer, SCREEN_BYTES - SCREEN_COLS * 2) == 0;
+}
+
 // The attributes of a run of cells written as letters: N normal, H highlight, B border,
 // O bar on, F bar off, S shadow, ? anything else.
 inline std::string attr_letters(int col, int row, int count) {
