@@ -114,18 +114,20 @@ struct ChildOutcome {
 
 constexpr uid_t NOBODY = 65534;
 
-// Runs action in a child process as an ordinary user (nobody when the tests run as
-// root, so permission bits bind) and hands back its result and errno.
-inline ChildOutcome run_unprivileged(const std::function<int()>& action) {
+// Runs action in a child process and hands back its result and errno. With unprivileged,
+// the child first becomes an ordinary user (nobody, when the tests run as root), so that
+// permission bits bind it.
+inline ChildOutcome run_in_child(const std::function<int()>& action, bool unprivileged) {
     int channel[2];
     if (pipe(channel) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
         ChildOutcome outcome;
-        const bool dropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 &&
-                                                setuid(NOBODY) == 0);
-        if (dropped && geteuid() != 0) {
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(3);
+        if (!unprivileged || geteuid() != 0) {
             outcome.result = action();
             outcome.error = errno;
         }
@@ -139,6 +141,10 @@ inline ChildOutcome run_unprivileged(const std::function<int()>& action) {
     int status = 0;
     waitpid(child, &status, 0);
     return outcome;
+}
+
+inline ChildOutcome run_unprivileged(const std::function<int()>& action) {
+    return run_in_child(action, true);
 }
 
 inline Bytes default_settings_image() {
