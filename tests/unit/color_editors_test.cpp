@@ -108,6 +108,10 @@ struct PickCase {
     uint16_t result;
 };
 
+void PrintTo(const PickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PickResult : public ColorEditorTest, public ::testing::WithParamInterface<PickCase> {};
 
 TEST_P(PickResult, LeavesTheSettingAsTheSysopChose) {
@@ -245,6 +249,10 @@ struct RepaintCase {
     uint16_t first_key;
     bool repainted;
 };
+
+void PrintTo(const RepaintCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PickerRepaint : public ColorEditorTest, public ::testing::WithParamInterface<RepaintCase> {};
 

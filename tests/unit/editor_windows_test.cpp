@@ -25,6 +25,10 @@ struct RecordCase {
     int cells; // of every row but separators
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EditorWindowRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(EditorWindowRecord, MatchesItsTable) {

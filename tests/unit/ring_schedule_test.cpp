@@ -77,8 +77,11 @@ class RingEditorTest : public HeadlessTest {
     void repeat(uint16_t key, int times) {
         for (int i = 0; i < times; ++i) term.key(key);
     }
-    // true when the editor returned, false when the script ran out inside it.
+    // true when the editor returned, false when the script ran out inside it, its windows
+    // still on the screen for the test to look at. The next run takes them off first.
     bool run_editor() {
+        close_window(&alarm_pick);
+        close_window(&ring_window);
         try {
             EXPECT_EQ(edit_ring_schedule(&main_like), 3);
         } catch (const ScriptEnded&) {
@@ -135,6 +138,10 @@ struct TimeLineCase {
     int day, k;
     const char* line;
 };
+
+void PrintTo(const TimeLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RingTimeLine : public RingEditorTest, public ::testing::WithParamInterface<TimeLineCase> {};
 
@@ -231,6 +238,10 @@ struct CellCase {
     bool highlighted;
 };
 
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RingCells : public RingEditorTest, public ::testing::WithParamInterface<CellCase> {};
 
 // Half hour 10 is bit 2 of byte 1.
@@ -317,6 +328,10 @@ struct StoreCase {
     int day;                   // the day whose planes change
     uint8_t page[6], quiet[6]; // its planes afterwards
 };
+
+void PrintTo(const StoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RingStore : public RingEditorTest, public ::testing::WithParamInterface<StoreCase> {};
 
@@ -436,6 +451,10 @@ struct AlarmCase {
     const char* shown; // the name on the day's row afterwards
 };
 
+void PrintTo(const AlarmCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RingAlarm : public RingEditorTest, public ::testing::WithParamInterface<AlarmCase> {};
 
 TEST_P(RingAlarm, TakesWhatTheListLeaves) {
@@ -497,7 +516,7 @@ TEST_F(RingEditorTest, RingWindowThatCannotOpenReturnsAtOnce) {
     ASSERT_EQ(open_window(&ring_window), 1);
     ConfigRecord before = record;
     script({ascii_key_code('C'), KEY_CODE_ENTER});
-    ASSERT_TRUE(run_editor());
+    EXPECT_EQ(edit_ring_schedule(&main_like), 3);
     EXPECT_FALSE(term.script_done());
     EXPECT_EQ(std::memcmp(before.bytes, record.bytes, CONFIG_RECORD_SIZE), 0);
 }

@@ -28,6 +28,10 @@ struct ValuesCase {
     const char* values[6]; // Time adjust, Update user, Caller ring, Verify quit, Mouse, Shell
 };
 
+void PrintTo(const ValuesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SessionValues : public HeadlessTest, public ::testing::WithParamInterface<ValuesCase> {};
 
 TEST_P(SessionValues, WritesEachValueAfterItsLabel) {
@@ -72,6 +76,10 @@ struct ToggleCase {
     std::vector<Toggle> toggles;
     uint16_t after;
 };
+
+void PrintTo(const ToggleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SessionToggles : public HeadlessTest, public ::testing::WithParamInterface<ToggleCase> {};
 
