@@ -142,6 +142,9 @@ void pick_color(uint16_t* color, int preview_kind) {
         case SCAN_F1:
             moved = false;
             show_help("colors", 0);
+            // The help window leaves the cursor where it stood; put it back on the mark,
+            // which the closed window's cells brought back.
+            set_cursor_pos(int16_t(left + col), int16_t(top + row));
             break;
         default:
             mouse_call(1);
