@@ -6,9 +6,7 @@
 
 #include <cstring>
 
-void HeadlessTerminal::key(uint16_t code) {
-    keys({code});
-}
+void HeadlessTerminal::key(uint16_t code) { keys({code}); }
 
 void HeadlessTerminal::keys(const std::vector<uint16_t>& burst) {
     Step step{Step::keys, burst};
@@ -79,11 +77,8 @@ void HeadlessTerminal::wait_input(int64_t deadline_ms) {
             mouse_report_position(step.col, step.row);
             if (mouse_reporting) mouse_report_press(step.button);
             break;
-        case Step::move:
-            mouse_report_position(step.col, step.row);
-            break;
-        case Step::pause:
-            break;
+        case Step::move: mouse_report_position(step.col, step.row); break;
+        case Step::pause: break;
         }
         script.pop_front();
         return;

@@ -35,6 +35,4 @@ struct Terminal {
 // The terminal in use; set up by init_display (or by a test before it).
 extern Terminal* terminal;
 
-inline int64_t wall_seconds() {
-    return terminal->now_ms() / 1000;
-}
+inline int64_t wall_seconds() { return terminal->now_ms() / 1000; }
