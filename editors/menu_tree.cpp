@@ -9,4 +9,6 @@ Window about_box;
 Window old_file_warning;
 Window ring_reset_warning;
 
-int16_t show_version(Window* w) { return w->current; }
+int16_t show_version(Window* w) {
+    return w->current;
+}
