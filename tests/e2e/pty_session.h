@@ -1,0 +1,174 @@
+// A program running in a pseudo-terminal, watched through a real terminal emulator
+// (libvterm), for end-to-end tests: start the real binary (or a tool), type at it, and
+// read its screen as a user's terminal shows it.
+//
+//     #include "e2e/pty_session.h"
+//
+//     TEST(MainScreen, QuitsOnQ) {
+//         PtySession s(tamsetup_binary(), {"tamrk.inf"}, {.cwd = dir.path()});
+//         ASSERT_TRUE(s.wait_for_text("Main menu")) << s.dump();
+//         s.send(keys::down);                  // raw bytes: keys::up, keys::f1, "q", ...
+//         ASSERT_TRUE(s.wait_quiet());         // output settled (no fixed sleeps)
+//         EXPECT_EQ(s.cell(0, 0).cp437, 218);  // the character as a code page 437 byte
+//         EXPECT_EQ(s.cell(0, 0).fg, 7);       // palette index 0-15 (-1: default color)
+//         EXPECT_EQ(s.row_text(24).substr(0, 5), "Hello");
+//         s.send("q");
+//         ASSERT_TRUE(s.wait_exit());
+//         EXPECT_EQ(s.exit_code(), 0);
+//         EXPECT_FALSE(s.alt_screen());        // the user's screen is back
+//     }
+//
+// Every wait is bounded (default 10 s, generous for sanitizer builds running in parallel)
+// and returns false on timeout; add `<< s.dump()` to an assertion to see the screen.
+// The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
+// an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
+// kills a child that is still running.
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// Paths given by the build.
+std::string tamsetup_binary();
+// A program from tests/e2e/tools, e.g. tool_path("screen_probe").
+std::string tool_path(const std::string& name);
+
+// Byte strings of common keys as xterm sends them (normal cursor-key mode).
+namespace keys {
+inline constexpr const char* up = "\x1b[A";
+inline constexpr const char* down = "\x1b[B";
+inline constexpr const char* right = "\x1b[C";
+inline constexpr const char* left = "\x1b[D";
+inline constexpr const char* home = "\x1bOH";
+inline constexpr const char* end = "\x1bOF";
+inline constexpr const char* pgup = "\x1b[5~";
+inline constexpr const char* pgdn = "\x1b[6~";
+inline constexpr const char* ins = "\x1b[2~";
+inline constexpr const char* del = "\x1b[3~";
+inline constexpr const char* f1 = "\x1bOP";
+inline constexpr const char* f2 = "\x1bOQ";
+inline constexpr const char* f3 = "\x1bOR";
+inline constexpr const char* f4 = "\x1bOS";
+inline constexpr const char* f5 = "\x1b[15~";
+inline constexpr const char* f10 = "\x1b[21~";
+inline constexpr const char* enter = "\r";
+inline constexpr const char* esc = "\x1b";
+inline constexpr const char* tab = "\t";
+inline constexpr const char* backspace = "\x7f";
+} // namespace keys
+
+struct PtyOptions {
+    std::string cwd;                                      // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env; // added or replaced
+    std::vector<std::string> unset_env;                   // removed
+    std::string term = "xterm-256color";
+    int cols = 80;
+    int rows = 25;
+};
+
+// One cell as the emulator shows it.
+struct ScreenCell {
+    char32_t ch = U' ';   // Unicode; a space for an empty cell
+    int cp437 = -1;       // the code page 437 byte that shows as ch, -1 if none
+    int fg = -1, bg = -1; // palette index (0-15 the ANSI colors, up to 255); -1 default
+    bool bold = false, underline = false, blink = false, reverse = false;
+};
+
+struct CursorInfo {
+    int col = 0, row = 0;
+    bool visible = true;
+    int shape = 0; // libvterm's VTERM_PROP_CURSORSHAPE: 1 block, 2 underline, 3 bar; 0 unset
+};
+
+class PtySession {
+  public:
+    PtySession(const std::string& program, const std::vector<std::string>& args = {},
+               const PtyOptions& options = {});
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Input.
+    void send(std::string_view bytes);
+    // A left (button 0) or right (button 2) click at a cell, press and release, in the
+    // report format the program switched on (SGR 1006 or X10).
+    void click(int col, int row, int button = 0);
+    void resize(int cols, int rows); // TIOCSWINSZ on the pty, then SIGWINCH
+    void signal(int sig);
+    int pid() const { return child; }
+
+    // Bounded waits; each reads the program's output while it waits and answers whether
+    // the condition came true in time.
+    bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000);
+    bool wait_for_text(std::string_view utf8, int timeout_ms = 10000);
+    bool wait_for_text_at(int col, int row, std::string_view utf8, int timeout_ms = 10000);
+    // Until no output has come for quiet_ms.
+    bool wait_quiet(int quiet_ms = 300, int timeout_ms = 10000);
+    bool wait_exit(int timeout_ms = 10000);
+    // Reads whatever output is there now, without waiting.
+    void pump();
+
+    // The screen.
+    ScreenCell cell(int col, int row) const;
+    std::string row_text(int row) const; // UTF-8, trailing blanks kept
+    bool screen_contains(std::string_view utf8) const;
+    CursorInfo cursor() const;
+    int cols() const { return width; }
+    int rows() const { return height; }
+    std::string dump() const; // the whole screen as text, for failure messages
+
+    // Modes, as the output stream set them.
+    bool alt_screen() const { return private_mode(1049) || private_mode(47) || private_mode(1047); }
+    bool mouse_reporting() const {
+        return private_mode(1000) || private_mode(1002) || private_mode(1003);
+    }
+    bool private_mode(int mode) const; // last DEC private mode set (h) or reset (l)
+    bool mode_ever_set(int mode) const;
+    const std::string& output() const { return transcript; } // every byte received
+
+    // Exit.
+    bool exited() const { return has_exited; }
+    int exit_code() const;   // -1 unless it exited normally
+    int exit_signal() const; // 0 unless a signal ended it
+
+  private:
+    void feed(const char* bytes, size_t len);
+    void scan_modes(const char* bytes, size_t len);
+    bool read_some(int timeout_ms); // true when output arrived
+    void reap(bool block);
+
+    int master = -1;
+    int child = -1;
+    int width, height;
+    bool has_exited = false;
+    int status = 0;
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    std::string transcript;
+    // DEC private mode tracking.
+    std::vector<std::pair<int, bool>> modes; // mode, currently set
+    std::vector<int> modes_seen;
+    std::string pending_csi; // a private-mode sequence cut off at the end of a read
+
+  public:
+    // For the emulator's callbacks.
+    bool cursor_visible = true;
+    int cursor_shape = 0;
+    void answer(const char* bytes, size_t len); // the emulator's replies to queries
+};
+
+// A temporary directory removed with its contents at the end of the test.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return dir; }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    std::string dir;
+};
