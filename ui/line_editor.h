@@ -5,6 +5,7 @@
 struct Window;
 
 constexpr uint8_t FIELD_FILL_CHAR = 176;
+constexpr int16_t EDIT_MAX_LENGTH = 80;
 
 extern char edit_buffer[81];
 
@@ -16,3 +17,6 @@ void edit_string_item(Window* w);
 void edit_number_item(Window* w);
 // Strips blanks and capitalises each word in place; returns the first non-blank character.
 char* normalize_name(char* text);
+// The number at the start of a text: leading blanks, one sign, digits up to the first
+// non-digit; 0 when there are none. Kept to 16 bits, as the settings hold it.
+int16_t parse_number(const char* text);

@@ -1,7 +1,101 @@
 #include "ui/run_window.h"
 
-Window* top_window;
-Window not_implemented_box;
+#include "input/idle_wait.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "ui/line_editor.h"
+#include "ui/menu_select.h"
 
-void run_window(Window*) {}
-void discard_presses() {}
+Window* top_window;
+
+namespace {
+
+MenuItem not_implemented_items[] = {
+    {"   ~Function Not Implemented~   ", ITEM_PLAIN, nullptr, nullptr},
+    {" Press any key to continue... ", ITEM_PLAIN, nullptr, nullptr},
+};
+
+// Waits for one key or click; a key is read so that it reaches nothing underneath.
+void wait_and_swallow() {
+    if (wait_for_input() == 0) read_key(0);
+}
+
+void show_not_implemented() {
+    open_window(&not_implemented_box);
+    wait_and_swallow();
+    close_window(&not_implemented_box);
+}
+
+} // namespace
+
+Window not_implemented_box = {
+    25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, not_implemented_items, nullptr, nullptr,
+};
+
+void discard_presses() {
+    mouse_pressed(1);
+    mouse_pressed(2);
+}
+
+void run_window(Window* w) {
+    if (!w) return;
+    if (!top_window) top_window = w;
+    if (!open_window(w)) return;
+    discard_presses();
+
+    if (w->kind == KIND_MESSAGE) {
+        if (w->draw_hook) w->draw_hook(w);
+        wait_and_swallow();
+        close_window(w);
+        return;
+    }
+
+    for (;;) {
+        const int16_t i = select_item(w);
+        if (i < 0 || i >= w->height) {
+            close_window(w);
+            return;
+        }
+        if (w->descriptions) {
+            clear_description_line();
+            if (w->descriptions[i])
+                draw_item_text(DESCRIPTION_COL, DESCRIPTION_ROW, 0, w->descriptions[i], ITEM_PLAIN,
+                               nullptr);
+        }
+        MenuItem& item = w->items[i];
+        if (!item.data && !item.action) {
+            if (w->kind == KIND_PICK) {
+                close_window(w);
+                return;
+            }
+            show_not_implemented();
+        } else {
+            switch (item.type) {
+            case ITEM_PLAIN:
+                run_window(static_cast<Window*>(item.data));
+                if (w->kind == KIND_PICK) {
+                    close_window(w);
+                    return;
+                }
+                break;
+            case ITEM_ACTION: {
+                const int16_t result = item.action ? item.action(w) : int16_t(-1);
+                if (w->kind == KIND_PICK && result != -1) {
+                    close_window(w);
+                    return;
+                }
+                break;
+            }
+            case ITEM_STRING:
+                edit_string_item(w);
+                break;
+            case ITEM_NUMBER:
+                edit_number_item(w);
+                break;
+            default:
+                break;
+            }
+        }
+        discard_presses();
+    }
+}

@@ -11,8 +11,12 @@ namespace {
 
 // A run that goes past column 79 continues on the next row, as in video memory; a write
 // that would fall outside the buffer is dropped so that no caller can touch other memory.
-inline int cell_index(int col, int row) { return row * SCREEN_COLS + col; }
-inline bool in_buffer(int index) { return index >= 0 && index < SCREEN_CELLS; }
+inline int cell_index(int col, int row) {
+    return row * SCREEN_COLS + col;
+}
+inline bool in_buffer(int index) {
+    return index >= 0 && index < SCREEN_CELLS;
+}
 
 inline void write_cell(int index, uint8_t attr, uint8_t ch) {
     if (!in_buffer(index)) return;
@@ -66,8 +70,7 @@ void fill_attr_col(int16_t col, int16_t row, int16_t count, int16_t attr) {
     for (int i = 0; i < count; ++i) write_attr(cell_index(col, row + i), uint8_t(attr));
 }
 
-void fill_rect(int16_t col, int16_t row, int16_t width, int16_t height, int16_t attr,
-               int16_t ch) {
+void fill_rect(int16_t col, int16_t row, int16_t width, int16_t height, int16_t attr, int16_t ch) {
     for (int i = 0; i < height; ++i) fill_char_row(col, int16_t(row + i), width, attr, ch);
 }
 
@@ -101,8 +104,7 @@ void save_rect(int16_t col, int16_t row, int16_t width, int16_t height, uint8_t*
     }
 }
 
-void restore_rect(int16_t col, int16_t row, int16_t width, int16_t height,
-                  const uint8_t* buffer) {
+void restore_rect(int16_t col, int16_t row, int16_t width, int16_t height, const uint8_t* buffer) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* in = buffer + (y * width + x) * 2;
@@ -111,12 +113,18 @@ void restore_rect(int16_t col, int16_t row, int16_t width, int16_t height,
     }
 }
 
-uint16_t get_cursor_col() { return uint16_t(uint8_t(cursor_col)); }
-uint16_t get_cursor_row() { return uint16_t(uint8_t(cursor_row)); }
+uint16_t get_cursor_col() {
+    return uint16_t(uint8_t(cursor_col));
+}
+uint16_t get_cursor_row() {
+    return uint16_t(uint8_t(cursor_row));
+}
 
 void set_cursor_pos(int16_t col, int16_t row) {
     cursor_col = col;
     cursor_row = row;
 }
 
-void set_cursor_shape(CursorShape shape) { cursor_shape = shape; }
+void set_cursor_shape(CursorShape shape) {
+    cursor_shape = shape;
+}

@@ -37,7 +37,9 @@ void set_cursor_pos(int16_t col, int16_t row);
 void set_cursor_shape(CursorShape shape);
 
 // Reading cells back, for the blanker and for tests.
-inline uint8_t cell_char(int col, int row) { return screen_buffer[(row * SCREEN_COLS + col) * 2]; }
+inline uint8_t cell_char(int col, int row) {
+    return screen_buffer[(row * SCREEN_COLS + col) * 2];
+}
 inline uint8_t cell_attr(int col, int row) {
     return screen_buffer[(row * SCREEN_COLS + col) * 2 + 1];
 }

@@ -1,10 +1,195 @@
 #include "ui/window.h"
 
-// Placeholder until the window toolkit is built.
-void draw_item_text(int16_t, int16_t, int16_t, const char*, int16_t, const void*) {}
-void recolor_item(int16_t, int16_t, const char*) {}
-void draw_items(Window*) {}
-int16_t open_window(Window*) { return 0; }
-void close_window(Window*) {}
-int16_t print_at(int16_t, int16_t, int16_t, const char*, ...) { return 0; }
-int16_t redraw_window(Window*) { return 0; }
+#include "input/mouse.h"
+#include "settings/working_vars.h"
+#include "ui/screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// One drawn character of an item text, with the markup before it consumed: '~' flips the
+// highlight switch and '&' marks a hot key, neither takes a cell, and the character right
+// after either is always drawn, even a '~' or '&'. A markup sign at the very end of a
+// text has nothing to draw and ends the text.
+struct MarkupWalk {
+    const char* text;
+    const char* p;
+    bool on = false;
+
+    explicit MarkupWalk(const char* t) : text(t ? t : ""), p(text) {}
+
+    // Sets ch, whether it is highlighted and its index in the text; false at the end.
+    bool next(uint8_t& ch, bool& highlighted, int& index) {
+        if (*p == 0) return false;
+        highlighted = on;
+        if (*p == '~') {
+            on = !on;
+            highlighted = on;
+            ++p;
+        } else if (*p == '&') {
+            highlighted = true;
+            ++p;
+        }
+        if (*p == 0) return false;
+        index = int(p - text);
+        ch = uint8_t(*p++);
+        return true;
+    }
+};
+
+int16_t markup_attr(bool highlighted) {
+    return int16_t(highlighted ? highlight_color : normal_color);
+}
+
+void draw_field(int16_t x, int16_t y, int16_t k, int16_t type, const void* data) {
+    const int16_t attr = int16_t(normal_color);
+    if (type == ITEM_STRING) {
+        const char* value = data ? static_cast<const char*>(data) : "";
+        // Written whole, even past the run: a one-cell field followed by blanks shows a
+        // longer text over those blanks (the about box's build date).
+        put_string(x, y, attr, value);
+        size_t length = std::strlen(value);
+        if (length < size_t(k))
+            fill_char_row(int16_t(x + length), y, int16_t(k - length), attr, ' ');
+        return;
+    }
+    char digits[8] = "";
+    if (data) std::snprintf(digits, sizeof digits, "%d", *static_cast<const int16_t*>(data));
+    int16_t n = int16_t(std::strlen(digits));
+    int16_t shown = n < k ? n : k; // a longer number is cut to the run
+    for (int16_t i = 0; i < shown; ++i) put_cell(int16_t(x + i), y, attr, uint8_t(digits[i]));
+    if (n < k) fill_char_row(int16_t(x + n), y, int16_t(k - n), attr, ' ');
+}
+
+} // namespace
+
+bool item_selectable(const MenuItem& item) {
+    return item.text && item.text[0] == ' ';
+}
+
+int16_t item_text_cells(const char* text) {
+    int16_t cells = 0;
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (*p != '&' && *p != '~') ++cells;
+    return cells;
+}
+
+bool find_item_field(const char* text, int16_t* offset, int16_t* length) {
+    const char* star = text ? std::strchr(text, '*') : nullptr;
+    if (!star) return false;
+    MarkupWalk walk(text);
+    uint8_t ch;
+    bool highlighted;
+    int index;
+    int16_t cell = 0;
+    while (walk.next(ch, highlighted, index) && index != star - text) ++cell;
+    int16_t run = 0;
+    while (star[run] == '*') ++run;
+    *offset = cell;
+    *length = run;
+    return true;
+}
+
+void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16_t type,
+                    const void* data) {
+    if (type == ITEM_SEPARATOR) {
+        put_cell(int16_t(x - 1), y, int16_t(border_color), 195);
+        fill_char_row(x, y, width, int16_t(border_color), 196);
+        put_cell(int16_t(x + width), y, int16_t(border_color), 180);
+        return;
+    }
+    MarkupWalk walk(text);
+    uint8_t ch;
+    bool highlighted;
+    int index;
+    int16_t cell = x;
+    while (walk.next(ch, highlighted, index)) put_cell(cell++, y, markup_attr(highlighted), ch);
+
+    if ((type == ITEM_STRING || type == ITEM_NUMBER) && walk.text[0] == ' ') {
+        int16_t offset, k;
+        if (find_item_field(walk.text, &offset, &k))
+            draw_field(int16_t(x + offset), y, k, type, data);
+    }
+}
+
+void recolor_item(int16_t x, int16_t y, const char* text) {
+    MarkupWalk walk(text);
+    uint8_t ch;
+    bool highlighted;
+    int index;
+    int16_t cell = x;
+    while (walk.next(ch, highlighted, index)) set_attr(cell++, y, markup_attr(highlighted));
+}
+
+void draw_items(Window* w) {
+    if (!w || !w->items) return;
+    for (int16_t i = 0; i < w->height; ++i) {
+        const MenuItem& item = w->items[i];
+        draw_item_text(w->left, int16_t(w->top + i), w->width, item.text, item.type, item.data);
+    }
+}
+
+int16_t open_window(Window* w) {
+    if (!w || w->is_open != 0) return 0;
+    if (w->items && w->width == 0 && w->height > 0) w->width = item_text_cells(w->items[0].text);
+    if (w->width < 0 || w->height < 0) return 0;
+
+    const size_t cells = size_t(w->width + 3) * size_t(w->height + 3);
+    w->saved_cells = static_cast<uint8_t*>(std::malloc(cells * 2));
+    if (!w->saved_cells) return 0;
+
+    w->is_open = 1;
+    mouse_call(2);
+    const int16_t frame_left = int16_t(w->left - 1);
+    const int16_t frame_top = int16_t(w->top - 1);
+    save_rect(frame_left, frame_top, int16_t(w->width + 3), int16_t(w->height + 3), w->saved_cells);
+    draw_frame(frame_left, frame_top, w->width, int16_t(w->height + 1), int16_t(border_color));
+    if (!w->items) {
+        fill_rect(w->left, w->top, w->width, w->height, int16_t(border_color), ' ');
+        set_cursor_pos(int16_t(w->left + w->width), int16_t(w->top + w->height));
+    } else {
+        draw_items(w);
+        set_cursor_pos(w->left, w->top);
+    }
+    // The shadow: the row under the frame and the column right of it, characters kept.
+    fill_attr_row(int16_t(w->left + 1), int16_t(w->top + w->height + 1), int16_t(w->width + 1),
+                  SHADOW_ATTR);
+    fill_attr_col(int16_t(w->left + w->width + 1), w->top, int16_t(w->height + 1), SHADOW_ATTR);
+    mouse_call(1);
+    return 1;
+}
+
+void close_window(Window* w) {
+    if (!w || w->is_open == 0) return;
+    w->is_open = 0;
+    mouse_call(2);
+    if (w->saved_cells)
+        restore_rect(int16_t(w->left - 1), int16_t(w->top - 1), int16_t(w->width + 3),
+                     int16_t(w->height + 3), w->saved_cells);
+    mouse_call(1);
+    std::free(w->saved_cells);
+    w->saved_cells = nullptr;
+}
+
+int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int formatted = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (formatted < 0) return 0; // a conversion that failed writes nothing
+    put_string(x, y, attr, buffer);
+    return int16_t(std::strlen(buffer));
+}
+
+int16_t redraw_window(Window* w) {
+    if (!w) return 0;
+    draw_frame(int16_t(w->left - 1), int16_t(w->top - 1), w->width, int16_t(w->height + 1),
+               int16_t(border_color));
+    draw_items(w);
+    return 0;
+}

@@ -16,6 +16,9 @@ constexpr int16_t KIND_MESSAGE = 1;
 constexpr int16_t KIND_MENU = 2;
 constexpr int16_t KIND_PICK = 3;
 
+// The attribute of every window's shadow: dark grey on black.
+constexpr int16_t SHADOW_ATTR = 8;
+
 using ItemAction = int16_t (*)(Window*);
 using DrawHook = int16_t (*)(Window*);
 
@@ -53,3 +56,12 @@ void close_window(Window* w);
 int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int16_t redraw_window(Window* w);
+
+// A row is selectable when its text begins with a space.
+bool item_selectable(const MenuItem& item);
+// The field of an item text: the cell offset from the row's first cell at which the first
+// '*' is drawn, and the number of '*' in the run that starts there. False when the text
+// has no '*'.
+bool find_item_field(const char* text, int16_t* offset, int16_t* length);
+// The number of cells a text takes once its markup characters are left out.
+int16_t item_text_cells(const char* text);

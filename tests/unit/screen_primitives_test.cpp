@@ -13,7 +13,9 @@ void pattern_screen() {
     }
 }
 
-std::vector<uint8_t> snapshot() { return {screen_buffer, screen_buffer + SCREEN_BYTES}; }
+std::vector<uint8_t> snapshot() {
+    return {screen_buffer, screen_buffer + SCREEN_BYTES};
+}
 
 // The cells whose bytes differ between two snapshots, as (column, row) pairs.
 std::vector<std::pair<int, int>> changed_cells(const std::vector<uint8_t>& before) {

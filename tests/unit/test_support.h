@@ -27,4 +27,6 @@ inline std::string screen_text(int col, int row, int count) {
     return text;
 }
 
-inline std::string screen_row(int row) { return screen_text(0, row, SCREEN_COLS); }
+inline std::string screen_row(int row) {
+    return screen_text(0, row, SCREEN_COLS);
+}
