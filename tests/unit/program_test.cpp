@@ -79,6 +79,16 @@ class Program : public ::testing::Test {
     }
 };
 
+TEST_F(Program, ClockKeepsTimeWhileTheMenuWaits) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    term.clock_ms = 1790769630'000; // Wednesday, September 30, 2026  12:00:30 pm
+    term.advance(61'000);
+    run_until_idle({});
+    EXPECT_EQ(screen_text(39, 1, 39), "Wednesday, September 30, 2026  12:01 pm");
+    EXPECT_EQ(term.clock_ms, 1790769691'000) << "slept until the clock was due";
+}
+
 struct CommandLineCase {
     std::vector<std::string> args;
     std::string name;
