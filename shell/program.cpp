@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <locale.h>
 #include <new>
 
 namespace {
@@ -59,16 +60,21 @@ void pad_to_cells(char* out, const char* text, int cells) {
 void fill_save_failed_texts(int err) {
     pad_to_cells(save_failed_heading, "   ~The settings were not saved:~", SAVE_FAILED_CELLS);
 
-    // The reason as the system words it, cut to the row and kept free of markup.
+    // The reason as the system words it in plain ASCII (the C locale's wording: the
+    // screen shows code page 437, not the user's locale), cut to the row and kept free of
+    // markup.
     char reason[SAVE_FAILED_CELLS + 1] = {};
-    const char* message = err != 0 ? std::strerror(err) : "The file could not be written";
+    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const char* message = "The file could not be written";
+    if (err != 0 && c_locale) message = strerror_l(err, c_locale);
     const int room = SAVE_FAILED_CELLS - REASON_INDENT - 1;
     int n = 0;
     for (int i = 0; i < REASON_INDENT; ++i) reason[n++] = ' ';
     for (const char* m = message; *m && n < REASON_INDENT + room; ++m) {
-        const char ch = *m;
-        reason[n++] = (ch == '~' || ch == '&' || uint8_t(ch) < 32) ? '?' : ch;
+        const uint8_t ch = uint8_t(*m);
+        reason[n++] = (ch == '~' || ch == '&' || ch < 32 || ch > 126) ? '?' : char(ch);
     }
+    if (c_locale) freelocale(c_locale);
     pad_to_cells(save_failed_reason, reason, SAVE_FAILED_CELLS);
 
     pad_to_cells(save_failed_prompt, " Press any key to continue...", SAVE_FAILED_CELLS);
