@@ -233,6 +233,15 @@ TEST_F(MenuSelect, LeftClickOnTheExitRowLeaves) {
     EXPECT_EQ(menu.current, 3);
 }
 
+TEST_F(MenuSelect, PointerIsShownWhileWaitingAndAfterAClick) {
+    use_mouse();
+    mouse_call(1);
+    term.key(DOWN);
+    term.click(22, 8);
+    EXPECT_EQ(select_item(&menu), 3);
+    EXPECT_EQ(mouse_pointer_level, 0);
+}
+
 TEST_F(MenuSelect, ClicksAreIgnoredWhileTheMouseIsOff) {
     mouse_active = 0;
     term.click(22, 8);

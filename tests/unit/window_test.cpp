@@ -246,6 +246,16 @@ TEST_F(ToolkitTest, WindowWithoutItemsIsBlankInBorderColor) {
     close_window(&blank);
 }
 
+TEST_F(ToolkitTest, WindowWithNegativeSizeIsNotOpened) {
+    Window bad = {10, 4, -5, 3, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    pattern_screen();
+    auto before = snapshot();
+    EXPECT_EQ(open_window(&bad), 0);
+    EXPECT_EQ(bad.is_open, 0);
+    EXPECT_EQ(bad.saved_cells, nullptr);
+    EXPECT_TRUE(screen_equals(before));
+}
+
 TEST_F(ToolkitTest, NestedWindowsRestoreInReverseOrder) {
     MenuItem row[] = {{" Small ", ITEM_PLAIN, nullptr, nullptr}};
     Window small = {35, 9, 0, 1, 0, 0, KIND_MENU, 0, nullptr, nullptr, row, nullptr, nullptr};

@@ -1,0 +1,236 @@
+// A save that can't be carried out leaves the old settings file exactly as it was; a save
+// that succeeds keeps the file's mode, owner, links and symbolic link.
+#include "settings/safe_write.h"
+#include "settings/settings_file.h"
+#include "settings/working_vars.h"
+#include "settings_test_support.h"
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+class SaveFailure : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    std::string path = dir.file("tamrk.inf");
+    Bytes old_bytes;
+
+    void SetUp() override {
+        set_startup_defaults();
+        name_settings_file(path);
+        // The file on disk differs from what the next save writes in its poll period.
+        old_bytes = default_settings_image();
+        put_word(old_bytes, OFF_POLL_PERIOD, 1234);
+        write_bytes(path, old_bytes);
+        load_settings();
+        poll_period = 99;
+    }
+
+    // What a successful save writes now.
+    Bytes new_bytes() const {
+        Bytes bytes = default_settings_image();
+        put_word(bytes, OFF_POLL_PERIOD, 99);
+        return bytes;
+    }
+
+    void expect_old_file_intact() const {
+        EXPECT_EQ(read_bytes(path), old_bytes);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"}) << "a temporary stayed";
+    }
+
+    ino_t inode() const {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_ino;
+    }
+};
+
+TEST_F(SaveFailure, ReadOnlyFileIsNotReplacedThoughTheDirectoryAllowsIt) {
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (geteuid() != 0) {
+        ASSERT_EQ(access(path.c_str(), W_OK), -1);
+    }
+    const ChildOutcome outcome = run_unprivileged([] { return save_settings(); });
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.error, EACCES);
+    expect_old_file_intact();
+}
+
+TEST_F(SaveFailure, DirectoryThatCantTakeTheFileGetsNone) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    const ChildOutcome outcome = run_unprivileged([] { return save_settings(); });
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.error, EACCES);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(SaveFailure, WritableFileInAClosedDirectoryIsWrittenInPlace) {
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    const ino_t before = inode();
+    const ChildOutcome outcome = run_unprivileged([] { return save_settings(); });
+    EXPECT_EQ(outcome.result, 0) << strerror(outcome.error);
+    EXPECT_EQ(read_bytes(path), new_bytes());
+    EXPECT_EQ(inode(), before);
+}
+
+// A sticky directory lets only a file's owner rename over it; the file may still be
+// written by others, so it is written in place.
+TEST_F(SaveFailure, OthersFileInAStickyDirectoryIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a file owned by someone else";
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 01777), 0);
+    const ino_t before = inode();
+    const ChildOutcome outcome = run_unprivileged([] { return save_settings(); });
+    EXPECT_EQ(outcome.result, 0) << strerror(outcome.error);
+    EXPECT_EQ(read_bytes(path), new_bytes());
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+}
+
+// The write call gives out after a given number of bytes, as a full disk does.
+size_t bytes_before_failure;
+ssize_t failing_write(int fd, const void* data, size_t size) {
+    if (bytes_before_failure == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t part = std::min(size, bytes_before_failure);
+    bytes_before_failure -= part;
+    return ::write(fd, data, part);
+}
+
+class SaveWriteFault : public SaveFailure, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(SaveWriteFault, LeavesTheOldFile) {
+    bytes_before_failure = GetParam();
+    settings_write_call = failing_write;
+    errno = 0;
+    EXPECT_EQ(save_settings(), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    settings_write_call = ::write;
+    expect_old_file_intact();
+}
+
+TEST_P(SaveWriteFault, LeavesNoHalfNewFile) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    bytes_before_failure = GetParam();
+    settings_write_call = failing_write;
+    EXPECT_EQ(save_settings(), -1);
+    settings_write_call = ::write;
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterBytes, SaveWriteFault, ::testing::Values(0, 1, 200, 395));
+
+TEST_F(SaveFailure, FileSizeLimitLeavesTheOldFile) {
+    const ChildOutcome outcome = run_in_child(
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, 100};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return -3;
+            return save_settings();
+        },
+        false);
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.error, EFBIG);
+    expect_old_file_intact();
+}
+
+TEST_F(SaveFailure, DirectoryAsTheSettingsName) {
+    const std::string inner = dir.file("inner");
+    ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+    name_settings_file(inner);
+    load_settings();
+    errno = 0;
+    EXPECT_EQ(save_settings(), -1);
+    EXPECT_EQ(errno, EISDIR);
+    struct stat st {};
+    ASSERT_EQ(stat(inner.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(SaveFailure, MissingDirectory) {
+    name_settings_file(dir.file("gone/tamrk.inf"));
+    load_settings();
+    errno = 0;
+    EXPECT_EQ(save_settings(), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+}
+
+TEST_F(SaveFailure, ReplacedFileKeepsItsMode) {
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    const mode_t before = umask(022);
+    const ino_t old_inode = inode();
+    EXPECT_EQ(save_settings(), 0);
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_NE(st.st_ino, old_inode) << "replaced, not rewritten";
+    EXPECT_EQ(read_bytes(path), new_bytes());
+}
+
+TEST_F(SaveFailure, ReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(save_settings(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, NOBODY);
+    EXPECT_EQ(st.st_gid, gid_t(NOBODY));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SaveFailure, SymbolicLinkStaysAndItsTargetIsReplaced) {
+    const std::string real_dir = dir.file("real");
+    ASSERT_EQ(mkdir(real_dir.c_str(), 0755), 0);
+    ASSERT_EQ(rename(path.c_str(), (real_dir + "/target.inf").c_str()), 0);
+    ASSERT_EQ(symlink("real/target.inf", path.c_str()), 0);
+    EXPECT_EQ(save_settings(), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    char target[64] = {};
+    ASSERT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "real/target.inf");
+    EXPECT_EQ(read_bytes(real_dir + "/target.inf"), new_bytes());
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"real", "tamrk.inf"}));
+}
+
+TEST_F(SaveFailure, DanglingSymbolicLinkCreatesItsTarget) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink("made.inf", path.c_str()), 0);
+    EXPECT_EQ(save_settings(), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_bytes(dir.file("made.inf")), new_bytes());
+}
+
+TEST_F(SaveFailure, HardLinkedFileIsWrittenInPlace) {
+    const std::string other = dir.file("other.inf");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    const ino_t before = inode();
+    EXPECT_EQ(save_settings(), 0);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(read_bytes(other), new_bytes());
+    EXPECT_EQ(read_bytes(path), new_bytes());
+}
+
+TEST_F(SaveFailure, InPlaceWriteCutsALongerFile) {
+    Bytes longer = old_bytes;
+    longer.resize(CONFIG_RECORD_SIZE, 0x66);
+    write_bytes(path, longer);
+    ASSERT_EQ(link(path.c_str(), dir.file("other.inf").c_str()), 0);
+    EXPECT_EQ(save_settings(), 0);
+    EXPECT_EQ(read_bytes(path), new_bytes());
+}
+
+} // namespace
