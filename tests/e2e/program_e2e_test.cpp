@@ -186,8 +186,9 @@ TEST(Program, MainMenuGeometryFrameShadowAndBar) {
     EXPECT_TRUE(has_attr(s.cell(30, 18), BACKGROUND));
     EXPECT_TRUE(has_attr(s.cell(51, 10), BACKGROUND));
 
-    // Down moves the bar and the description follows; Esc in the main menu does nothing.
-    s.send(keys::down);
+    // Space moves the bar down and the description follows; Esc in the main menu does
+    // nothing.
+    s.send(" ");
     ASSERT_TRUE(s.wait_for_text("Change local chat colors.")) << s.dump();
     EXPECT_TRUE(has_attr(s.cell(30, 8), BAR_ON));
     EXPECT_TRUE(has_attr(s.cell(11 + 7, 24), HIGHLIGHT)); // "local"
@@ -265,7 +266,9 @@ TEST(Program, VersionWarnings) {
         // The warning box: items from column 13, row 7.
         EXPECT_EQ(s.cell(12, 6).cp437, 218);
         EXPECT_EQ(s.cell(67, 6).cp437, 191);
-        EXPECT_TRUE(has_attr(s.cell(30, 8), HIGHLIGHT)); // TAMRK.INF
+        if (c.version < 2600) { // refused: the default colors
+            EXPECT_TRUE(has_attr(s.cell(30, 8), HIGHLIGHT)); // TAMRK.INF
+        }
         EXPECT_TRUE(s.screen_contains(" Press any key to continue."));
         s.send("x");
         ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ")) << s.dump();
