@@ -266,7 +266,7 @@ TEST(Program, VersionWarnings) {
         // The warning box: items from column 13, row 7.
         EXPECT_EQ(s.cell(12, 6).cp437, 218);
         EXPECT_EQ(s.cell(67, 6).cp437, 191);
-        if (c.version < 2600) { // refused: the default colors
+        if (c.version < 2600) {                              // refused: the default colors
             EXPECT_TRUE(has_attr(s.cell(30, 8), HIGHLIGHT)); // TAMRK.INF
         }
         EXPECT_TRUE(s.screen_contains(" Press any key to continue."));
