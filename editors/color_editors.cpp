@@ -1,7 +1,163 @@
 #include "editors/color_editors.h"
 
+#include "editors/menu_tree.h"
+#include "help/help_viewer.h"
+#include "input/idle_wait.h"
+#include "input/key_codes.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "settings/working_vars.h"
+#include "ui/screen.h"
 #include "ui/window.h"
 
-int16_t edit_menu_color(Window* w) { return w->current; }
-int16_t edit_chat_color(Window* w) { return w->current; }
-void pick_color(uint16_t*, int) {}
+namespace {
+
+constexpr int GRID_SIZE = 16;
+
+// The color word behind each row of the Menu colors and Chat colors submenus; null on
+// the separator rows.
+uint16_t* const menu_color_words[] = {&border_color, &normal_color, &highlight_color,
+                                      nullptr,       &bar_on_color, &bar_off_color};
+uint16_t* const chat_color_words[] = {&sysop_text_color, &caller_text_color, nullptr,
+                                      &label_color,      &info_color,        &mtasker_color};
+
+template <int N> uint16_t* color_word_at(uint16_t* const (&words)[N], int16_t index) {
+    return index >= 0 && index < N ? words[index] : nullptr;
+}
+
+// Rows 3 and 4 of the sample menu as the row under the select bar and a chosen row look.
+void paint_menu_bars() {
+    fill_attr_row(menu_preview.left, int16_t(menu_preview.top + 3), menu_preview.width,
+                  int16_t(bar_on_color));
+    fill_attr_row(menu_preview.left, int16_t(menu_preview.top + 4), menu_preview.width,
+                  int16_t(bar_off_color));
+}
+
+void paint_menu_preview() {
+    redraw_window(&menu_preview);
+    paint_menu_bars();
+}
+
+// The chat sketch: attributes over its rows, then the multitasker name and the status
+// word in their own colors. The row texts themselves are never rewritten.
+void paint_chat_preview() {
+    const Window& w = chat_preview;
+    auto row = [&](int i, uint16_t color) {
+        fill_attr_row(w.left, int16_t(w.top + i), w.width, int16_t(color));
+    };
+    row(0, label_color);
+    put_string(int16_t(w.left + 17), w.top, int16_t(mtasker_color), "MTASKER");
+    row(1, sysop_text_color);
+    row(2, sysop_text_color);
+    row(3, label_color);
+    row(4, caller_text_color);
+    row(5, caller_text_color);
+    row(6, label_color);
+    put_string(int16_t(w.left + 13), int16_t(w.top + 6), int16_t(info_color), "stat");
+}
+
+void paint_preview(int preview_kind) {
+    if (preview_kind == PREVIEW_MENU) paint_menu_preview();
+    if (preview_kind == PREVIEW_CHAT) paint_chat_preview();
+}
+
+} // namespace
+
+int16_t edit_menu_color(Window* w) {
+    // open_window has drawn the frame and the rows; only the two bar rows remain.
+    if (!open_window(&menu_preview)) return w->current;
+    paint_menu_bars();
+    if (uint16_t* color = color_word_at(menu_color_words, w->current))
+        pick_color(color, PREVIEW_MENU);
+    close_window(&menu_preview);
+    return w->current;
+}
+
+int16_t edit_chat_color(Window* w) {
+    if (!open_window(&chat_preview)) return w->current;
+    paint_chat_preview();
+    if (uint16_t* color = color_word_at(chat_color_words, w->current))
+        pick_color(color, PREVIEW_CHAT);
+    close_window(&chat_preview);
+    return w->current;
+}
+
+void pick_color(uint16_t* color, int preview_kind) {
+    const uint16_t old_value = *color;
+    // Without its grid the picker has nothing to show; the color stays as it is.
+    if (!open_window(&color_grid)) return;
+    const int16_t left = color_grid.left, top = color_grid.top;
+    for (int y = 0; y < GRID_SIZE; ++y)
+        for (int x = 0; x < GRID_SIZE; ++x)
+            set_attr(int16_t(left + x), int16_t(top + y), int16_t(y * GRID_SIZE + x));
+
+    // The grid offers 0 to 255 only; a larger word from a damaged file starts on the cell
+    // of its low byte and keeps its whole value until the sysop moves.
+    int col = *color & 0x0F;
+    int row = (*color >> 4) & 0x0F;
+    int marked_col = -1, marked_row = -1;
+
+    for (;;) {
+        if (col != marked_col || row != marked_row) {
+            mouse_call(2);
+            set_cursor_pos(int16_t(left + col), int16_t(top + row));
+            invert_attr(int16_t(left + col), int16_t(top + row));
+            mouse_call(1);
+            marked_col = col;
+            marked_row = row;
+        }
+
+        const int16_t input = wait_for_input();
+        if (input == 2) { // right click: cancel
+            *color = old_value;
+            break;
+        }
+        if (input == 1) continue; // left click: nothing to choose on the grid
+
+        const uint16_t key = uint16_t(read_key(0));
+        if (key_char(key) != 0) {
+            if (key_char(key) == 13) break; // Enter keeps what the grid shows
+            if (key_char(key) == 27) {
+                *color = old_value;
+                break;
+            }
+            continue;
+        }
+
+        mouse_call(2);
+        bool moved = true;
+        switch (key_scan(key)) {
+        case SCAN_UP:
+            row = (row + GRID_SIZE - 1) % GRID_SIZE;
+            break;
+        case SCAN_DOWN:
+            row = (row + 1) % GRID_SIZE;
+            break;
+        case SCAN_LEFT:
+            col = (col + GRID_SIZE - 1) % GRID_SIZE;
+            break;
+        case SCAN_RIGHT:
+            col = (col + 1) % GRID_SIZE;
+            break;
+        case SCAN_F1:
+            moved = false;
+            show_help("colors", 0);
+            // The help window leaves the cursor where it stood; put it back on the mark,
+            // which the closed window's cells brought back.
+            set_cursor_pos(int16_t(left + col), int16_t(top + row));
+            break;
+        default:
+            mouse_call(1);
+            continue;
+        }
+        if (moved) {
+            // Unmark the old cell; the next pass marks the new one.
+            invert_attr(int16_t(left + marked_col), int16_t(top + marked_row));
+            marked_col = marked_row = -1;
+            *color = uint16_t(row * GRID_SIZE + col);
+        }
+        paint_preview(preview_kind);
+        mouse_call(1);
+    }
+    close_window(&color_grid);
+}

@@ -1,9 +1,216 @@
 #include "help/help_viewer.h"
 
-FILE* help_file;
-Window help_window;
-Window help_not_loaded_box;
-Window help_missing_box;
+#include "input/idle_wait.h"
+#include "input/keyboard.h"
+#include "ui/run_window.h"
 
-void open_help_file(const char*) {}
-void show_help(const char*, int16_t) {}
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FILE* help_file;
+
+// The viewer's own window: its place and size come from the topic line being shown.
+Window help_window = {0, 0,       0,       0,       0,       0,      KIND_MESSAGE,
+                      0, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+namespace {
+
+MenuItem not_loaded_rows[] = {
+    {"   ~Help has not been loaded.~  ", ITEM_PLAIN, nullptr, nullptr},
+    {" Press any key to continue... ", ITEM_PLAIN, nullptr, nullptr},
+};
+
+MenuItem missing_rows[] = {
+    {"   ~Help is not available on~   ", ITEM_PLAIN, nullptr, nullptr},
+    {"          ~this item.~          ", ITEM_PLAIN, nullptr, nullptr},
+    {" Press any key to continue... ", ITEM_PLAIN, nullptr, nullptr},
+};
+
+} // namespace
+
+Window help_not_loaded_box = {
+    25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, not_loaded_rows, nullptr, nullptr};
+Window help_missing_box = {25,      15,           0,       3,      0, 0, KIND_MESSAGE, 0, nullptr,
+                           nullptr, missing_rows, nullptr, nullptr};
+
+namespace {
+
+// Lines of the help file are read with room for 127 characters, line end included.
+constexpr int LINE_LIMIT = 127;
+// The first word of a topic line, its colon included, is at most this long; a longer one
+// is never taken as a name.
+constexpr size_t NAME_LIMIT = 39;
+constexpr size_t TOPIC_LIMIT = 32;
+
+// The blanks that end a topic line's name, as the formatted input's %s sees them (the
+// ASCII ones only, whatever the locale says about bytes above 127).
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// One piece of the help file: a whole line when it fits the line limit, otherwise the
+// limit's worth of it. starts_line is false for the later pieces of an over-long line.
+struct Piece {
+    char text[LINE_LIMIT + 1];
+    bool starts_line;
+};
+
+// Reads the next piece; false at the end of the file. at_line_start carries over between
+// calls so that the rest of an over-long line is never mistaken for a line of its own.
+// Bytes are counted rather than measured with strlen, so a NUL byte inside a line cannot
+// hide where the line ends.
+bool read_piece(FILE* f, Piece& piece, bool& at_line_start) {
+    int count = 0;
+    int c = 0;
+    while (count < LINE_LIMIT && (c = std::getc(f)) != EOF) {
+        piece.text[count++] = char(c);
+        if (c == '\n') break;
+    }
+    if (count == 0) return false;
+    piece.text[count] = '\0';
+    piece.starts_line = at_line_start;
+    at_line_start = piece.text[count - 1] == '\n';
+    return true;
+}
+
+struct TopicLine {
+    bool matches;
+    bool complete; // all four integers were read
+    long x, y, width, height;
+};
+
+// Reads a topic line as "%s %i %i %i %i" and compares its name with the help key: the
+// key must begin with the name, letters compared without regard to case.
+TopicLine read_topic_line(const char* line, const char* key) {
+    TopicLine topic{false, false, 0, 0, 0, 0};
+    size_t name_length = 0;
+    while (line[name_length] != '\0' && !is_blank(line[name_length])) ++name_length;
+    if (name_length > NAME_LIMIT || name_length > std::strlen(key)) return topic;
+    for (size_t i = 0; i < name_length; ++i)
+        if (ascii_lower(line[i]) != ascii_lower(key[i])) return topic;
+    topic.matches = true;
+    // %li reads exactly as %i does (sign, 0x hexadecimal, leading-zero octal) and the C
+    // library saturates a long rather than wrapping, so no huge number can pass as small.
+    topic.complete = std::sscanf(line + name_length, "%li %li %li %li", &topic.x, &topic.y,
+                                 &topic.width, &topic.height) == 4;
+    return topic;
+}
+
+// The help window with its frame and shadow must lie on the screen.
+bool fits_screen(const TopicLine& t) {
+    if (t.x < 1 || t.y < 1 || t.width < 1 || t.height < 1) return false;
+    if (t.x > 78 || t.y > 23 || t.width > 78 || t.height > 23) return false;
+    return t.x + t.width <= 78 && t.y + t.height <= 23;
+}
+
+// Cuts a text line at its first CR or LF, and drops a "~" or "&" that would stand last:
+// that markup takes the character after it, and after the last one there is none.
+void prepare_text_line(char* text) {
+    text[std::strcspn(text, "\r\n")] = '\0';
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        if (text[i] != '~' && text[i] != '&') continue;
+        if (text[i + 1] == '\0') {
+            text[i] = '\0';
+            break;
+        }
+        ++i; // the character after the markup is drawn as it is
+    }
+}
+
+// Shows the topic's text in the opened help window and waits for a key or a click.
+void show_topic_text(FILE* f, bool at_line_start, int16_t x, int16_t y, int16_t width,
+                     int16_t height) {
+    Piece piece;
+    for (int16_t row = y; row < y + height && read_piece(f, piece, at_line_start);) {
+        if (!piece.starts_line) continue; // the rest of an over-long line takes no row
+        if (piece.text[0] == ':') break;
+        if (piece.text[0] == ';') continue;
+        prepare_text_line(piece.text);
+        draw_item_text(x, row, width, piece.text, ITEM_PLAIN, nullptr);
+        ++row;
+    }
+    if (wait_for_input() == 0) read_key(0);
+}
+
+bool is_regular_file(FILE* f) {
+    struct stat info;
+    return fstat(fileno(f), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+FILE* open_readable(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f && !is_regular_file(f)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    return f;
+}
+
+// The directory that holds the running program, with a trailing slash; empty when the
+// system does not tell.
+std::string program_directory() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || length >= ssize_t(sizeof path)) return {};
+    std::string exe(path, size_t(length));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+} // namespace
+
+void open_help_file(const char* name) {
+    if (help_file) {
+        std::fclose(help_file);
+        help_file = nullptr;
+    }
+    if (!name || !*name) return;
+    help_file = open_readable(name);
+    // A bare file name not found in the current directory is looked for where the program
+    // was installed: next to the executable, then in the data directory.
+    if (help_file || std::strchr(name, '/')) return;
+    std::string beside = program_directory();
+    if (!beside.empty()) help_file = open_readable(beside + name);
+    if (!help_file) help_file = open_readable(std::string(TAMSETUP_DATA_DIR) + "/" + name);
+}
+
+void show_help(const char* topic, int16_t index) {
+    if (!topic || !*topic) return;
+    if (!help_file) {
+        run_window(&help_not_loaded_box);
+        return;
+    }
+    if (std::strlen(topic) > TOPIC_LIMIT) return;
+    char key[48];
+    std::snprintf(key, sizeof key, ":%s%02d", topic, int(index));
+
+    std::rewind(help_file);
+    bool at_line_start = true;
+    Piece piece;
+    while (read_piece(help_file, piece, at_line_start)) {
+        if (!piece.starts_line || piece.text[0] != ':') continue;
+        TopicLine t = read_topic_line(piece.text, key);
+        if (!t.matches) continue;
+        if (!t.complete || !fits_screen(t)) break;
+        // An open help window keeps the place its saved cells belong to: it is not moved.
+        if (help_window.is_open) return;
+        help_window.left = int16_t(t.x);
+        help_window.top = int16_t(t.y);
+        help_window.width = int16_t(t.width);
+        help_window.height = int16_t(t.height);
+        if (!open_window(&help_window)) return;
+        show_topic_text(help_file, at_line_start, help_window.left, help_window.top,
+                        help_window.width, help_window.height);
+        close_window(&help_window);
+        return;
+    }
+    run_window(&help_missing_box);
+}

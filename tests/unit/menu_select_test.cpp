@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                                make_key(SCAN_F2, 0), KEY_CODE_TAB, ch('z'), ENTER},
                               3,
                               3},
-                      NavCase{"f1_goes_on", 1, {KEY_CODE_F1, ENTER}, 1, 1},
+                      // F1 shows help (here the box telling that help is not loaded), which the
+                      // next key closes; then the menu goes on.
+                      NavCase{"f1_goes_on", 1, {KEY_CODE_F1, KEY_CODE_ESC, ENTER}, 1, 1},
                       NavCase{"hot_key_small", 0, {ch('b')}, 1, 1},
                       NavCase{"hot_key_capital", 0, {ch('G')}, 3, 3},
                       NavCase{"hot_key_mid_word", 0, {ch('p')}, 4, 4},
