@@ -111,17 +111,26 @@ bool fits_screen(const TopicLine& t) {
     return t.x + t.width <= 78 && t.y + t.height <= 23;
 }
 
-// Cuts a text line at its first CR or LF, and drops a "~" or "&" that would stand last:
-// that markup takes the character after it, and after the last one there is none.
-void prepare_text_line(char* text) {
+// Cuts a text line at its first CR or LF, and at the window's width: a longer line would
+// spill over the frame, and those cells are not among the ones the window puts back when
+// it closes. A "~" or "&" that would stand last is dropped: that markup takes the
+// character after it, and after the last one there is none.
+void prepare_text_line(char* text, int16_t width) {
     text[std::strcspn(text, "\r\n")] = '\0';
+    int16_t cells = 0;
     for (size_t i = 0; text[i] != '\0'; ++i) {
-        if (text[i] != '~' && text[i] != '&') continue;
-        if (text[i + 1] == '\0') {
+        if (cells == width) {
             text[i] = '\0';
             break;
         }
-        ++i; // the character after the markup is drawn as it is
+        if (text[i] == '~' || text[i] == '&') {
+            if (text[i + 1] == '\0') {
+                text[i] = '\0';
+                break;
+            }
+            ++i; // the character after the markup is drawn as it is
+        }
+        ++cells;
     }
 }
 
@@ -133,7 +142,7 @@ void show_topic_text(FILE* f, bool at_line_start, int16_t x, int16_t y, int16_t 
         if (!piece.starts_line) continue; // the rest of an over-long line takes no row
         if (piece.text[0] == ':') break;
         if (piece.text[0] == ';') continue;
-        prepare_text_line(piece.text);
+        prepare_text_line(piece.text, width);
         draw_item_text(x, row, width, piece.text, ITEM_PLAIN, nullptr);
         ++row;
     }

@@ -591,6 +591,19 @@ TEST_F(HelpViewer, LongTextLineTakesOneRow) {
     EXPECT_EQ(screen_text(1, 7, 5), "THIRD");
 }
 
+TEST_F(HelpViewer, LineWiderThanTheWindowStopsAtTheFrame) {
+    load(":options 5 5 10 2\n0123456789ABCDEF\n~01234~56789~AB~\n");
+    pattern_screen();
+    auto before = snapshot();
+    ASSERT_EQ(request("options", 0), Shown::help);
+    EXPECT_EQ(screen_text(5, 5, 10), "0123456789");
+    EXPECT_EQ(screen_text(5, 6, 10), "0123456789");
+    EXPECT_EQ(cell_char(15, 5), 179) << "the frame";
+    EXPECT_EQ(cell_char(15, 6), 179);
+    close_window(&help_window);
+    EXPECT_EQ(snapshot(), before) << "closing puts every cell back";
+}
+
 TEST_F(HelpViewer, LineEndSplitByTheLimitGivesNoEmptyRow) {
     // 126 characters, CR and LF: the limit falls between CR and LF.
     load(":options 1 5 77 2\n" + std::string(126, 'y') + "\r\nNEXT\n");

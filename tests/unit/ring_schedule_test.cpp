@@ -4,7 +4,9 @@
 #include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/config_record.h"
+#include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 #include "ui/window.h"
 
@@ -519,6 +521,58 @@ TEST_F(RingEditorTest, RingWindowThatCannotOpenReturnsAtOnce) {
     EXPECT_EQ(edit_ring_schedule(&main_like), 3);
     EXPECT_FALSE(term.script_done());
     EXPECT_EQ(std::memcmp(before.bytes, record.bytes, CONFIG_RECORD_SIZE), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The schedule through the settings file: what Enter stored is what the save writes, and
+// the reserved words come back as loaded.
+class RingThroughTheFile : public HeadlessTest {
+  protected:
+    ScratchDir dir;
+    std::string path = dir.file("tamrk.inf");
+};
+
+TEST_F(RingThroughTheFile, StoredScheduleIsSavedWithReservedWordsKept) {
+    Bytes image = default_settings_image();
+    for (int day = 0; day < 7; ++day) {
+        put_word(image, OFF_SCHEDULE + 16 * day + 12, uint16_t(0x1234 + day));
+        put_word(image, OFF_SCHEDULE + 16 * day + 14, uint16_t(day % 4));
+    }
+    write_bytes(path, image);
+    name_settings_file(path);
+    load_settings();
+    ASSERT_NE(config_record, nullptr);
+
+    // Thursday cleared, then its first half hour pageable again; Monday's alarm to Dive.
+    Window main_like{};
+    for (int i = 0; i < 4; ++i) term.key(KEY_CODE_DOWN);
+    term.type("c ");
+    for (int i = 0; i < 3; ++i) term.key(KEY_CODE_UP);
+    term.type("a");
+    term.key(KEY_CODE_END);
+    term.key(KEY_CODE_ENTER); // the list
+    term.key(KEY_CODE_ENTER); // the editor
+    edit_ring_schedule(&main_like);
+    ASSERT_EQ(save_settings(), 0);
+
+    const Bytes saved = read_bytes(path);
+    ASSERT_EQ(saved.size(), image.size());
+    for (int day = 0; day < 7; ++day) {
+        const int base = OFF_SCHEDULE + 16 * day;
+        for (int i = 0; i < 12; ++i) {
+            uint8_t want = 0xFF;
+            if (day == 4) want = i == 0 ? 0x01 : 0x00;
+            EXPECT_EQ(saved[size_t(base + i)], want) << "day " << day << " byte " << i;
+        }
+        EXPECT_EQ(get_word(saved, base + 12), 0x1234 + day);
+        EXPECT_EQ(get_word(saved, base + 14), day == 1 ? 3 : day % 4);
+    }
+    for (int i = 0; i < OFF_SCHEDULE; ++i) EXPECT_EQ(saved[size_t(i)], image[size_t(i)]) << i;
+    for (int i = OFF_SCHEDULE + 112; i < int(image.size()); ++i)
+        EXPECT_EQ(saved[size_t(i)], image[size_t(i)]) << i;
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "settings/config_record.h"
+#include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 #include "ui/window.h"
 
@@ -168,6 +171,45 @@ TEST_F(ToggleMouse, OnWithoutDriverLeavesMouseOffAndKeyboardWorking) {
     EXPECT_FALSE(key_waiting()); // the key typed before the toggle is gone
     push_key(KEY_CODE_ESC);
     EXPECT_EQ(read_key(0), int16_t(KEY_CODE_ESC));
+}
+
+} // namespace
+
+namespace {
+
+// The switches through the settings file: every bit that no item edits comes back as the
+// file had it, whatever is toggled.
+class SessionThroughTheFile : public HeadlessTest {
+  protected:
+    ScratchDir dir;
+    std::string path = dir.file("tamrk.inf");
+};
+
+TEST_F(SessionThroughTheFile, UnusedBitsAreWrittenBackAsLoaded) {
+    const struct {
+        uint16_t loaded;
+        uint16_t saved;
+    } cases[] = {
+        {0xFF88, 0xFF88 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40},
+        {0x5A08 | 0x7F, 0x5A08},
+        {0x8000 | SF_UPDATE_USER, 0x8000 | 0x02 | 0x04 | 0x10 | 0x20 | 0x40},
+    };
+    for (const auto& c : cases) {
+        Bytes image = default_settings_image();
+        put_word(image, OFF_SESSION_FLAGS, c.loaded);
+        write_bytes(path, image);
+        name_settings_file(path);
+        load_settings();
+        ASSERT_EQ(session_flags, c.loaded);
+        Window w = session_like();
+        for (Toggle toggle : {toggle_time_adjust, toggle_update_user, toggle_caller_ring,
+                              toggle_verify_quit, toggle_mouse, toggle_shell_swap})
+            toggle(&w);
+        ASSERT_EQ(save_settings(), 0);
+        const Bytes saved = read_bytes(path);
+        ASSERT_GE(saved.size(), 132u);
+        EXPECT_EQ(get_word(saved, OFF_SESSION_FLAGS), c.saved) << std::hex << c.loaded;
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// A save that can't be carried out leaves the old settings file exactly as it was; a save
-// that succeeds keeps the file's mode, owner, links and symbolic link.
+// Faults while saving: a save that can't be carried out, or that is cut short by a full
+// disk or by the process being killed, leaves the old settings file exactly as it was; a
+// save that succeeds keeps the file's mode, owner, links and symbolic link.
 #include "settings/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
 
 #include <csignal>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 
@@ -126,6 +128,105 @@ TEST_P(SaveWriteFault, LeavesNoHalfNewFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterBytes, SaveWriteFault, ::testing::Values(0, 1, 200, 395));
+
+// The disk filling up after any number of bytes, in a file with other hard links (written
+// in place) the damage can't be avoided, but in the usual case none of them may touch
+// the old file.
+TEST_F(SaveFailure, NoSpaceAtAnyByteLeavesTheOldFile) {
+    const size_t size = new_bytes().size();
+    for (size_t fail_at = 0; fail_at < size; ++fail_at) {
+        bytes_before_failure = fail_at;
+        settings_write_call = failing_write;
+        errno = 0;
+        const int result = save_settings();
+        const int error = errno;
+        settings_write_call = ::write;
+        ASSERT_EQ(result, -1) << "failing after " << fail_at << " bytes";
+        ASSERT_EQ(error, ENOSPC);
+        ASSERT_EQ(read_bytes(path), old_bytes) << "failing after " << fail_at << " bytes";
+        ASSERT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+    }
+    EXPECT_EQ(save_settings(), 0);
+    EXPECT_EQ(read_bytes(path), new_bytes());
+}
+
+// A process killed at a random point while it saves: afterwards the settings file holds
+// one whole version, never a mixture, a cut one or nothing. The child saves two versions
+// of different lengths by turns until it is killed.
+class SaveKilled : public SaveFailure, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveKilled, FileHoldsTheOldOrTheNewBytes) {
+    const bool file_at_start = GetParam();
+    // The versions as the child writes them: the short one ends with a leftover byte of
+    // the long one's strings.
+    const char* const prm_versions[] = {"Bbs.Prm", "C:\\A\\LONGER\\PATH\\FOR\\THE\\PRM.PRM"};
+    Bytes versions[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int v : {1, 0}) {
+            std::strcpy(prm_path, prm_versions[v]);
+            ASSERT_EQ(save_settings(), 0);
+            versions[v] = read_bytes(path);
+        }
+    }
+    std::strcpy(prm_path, prm_versions[1]);
+    ASSERT_EQ(save_settings(), 0);
+    const Bytes& short_version = versions[0];
+    const Bytes& long_version = versions[1];
+    ASSERT_NE(long_version.size(), short_version.size());
+
+    constexpr int REPETITIONS = 250;
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> delay_us(0, 6000);
+    int seen_short = 0, seen_long = 0, seen_none = 0, temporaries_left = 0;
+    for (int rep = 0; rep < REPETITIONS; ++rep) {
+        unlink(path.c_str());
+        if (file_at_start) write_bytes(path, old_bytes);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A byte per write call: many more points at which the kill may land.
+            settings_write_call = [](int fd, const void* data, size_t) {
+                return ::write(fd, data, 1);
+            };
+            for (unsigned turn = 0;; ++turn) {
+                std::strcpy(prm_path, prm_versions[turn % 2]);
+                save_settings();
+            }
+        }
+        usleep(useconds_t(delay_us(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const Bytes now = read_bytes(path);
+        struct stat st {};
+        const bool exists = stat(path.c_str(), &st) == 0;
+        if (!exists) {
+            ASSERT_FALSE(file_at_start) << "the file vanished in repetition " << rep;
+            ++seen_none;
+        } else if (now == short_version) {
+            ++seen_short;
+        } else if (now == long_version) {
+            ++seen_long;
+        } else {
+            ASSERT_TRUE(file_at_start && now == old_bytes)
+                << "repetition " << rep << ": " << now.size() << " bytes of neither version";
+        }
+        // A temporary that the killed save left beside the file is all that may remain.
+        for (const std::string& name : dir.entries()) {
+            if (name == "tamrk.inf") continue;
+            ASSERT_EQ(name.rfind(".tamrk.inf.", 0), 0u) << name;
+            unlink(dir.file(name).c_str());
+            ++temporaries_left;
+        }
+    }
+    RecordProperty("short", seen_short);
+    RecordProperty("long", seen_long);
+    RecordProperty("none", seen_none);
+    RecordProperty("killed_mid_save", temporaries_left);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithOrWithoutAFile, SaveKilled, ::testing::Bool());
 
 TEST_F(SaveFailure, FileSizeLimitLeavesTheOldFile) {
     const ChildOutcome outcome = run_in_child(
