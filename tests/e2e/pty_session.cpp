@@ -159,8 +159,10 @@ PtySession::~PtySession() {
     if (vt) vterm_free(vt);
 }
 
+// What the emulator sends back: answers to the program's queries, and the keys of
+// send_key and send_char.
 void PtySession::answer(const char* bytes, size_t len) {
-    if (master >= 0 && !has_exited) (void)!write(master, bytes, len);
+    if (master >= 0 && !has_exited) send(std::string_view(bytes, len));
 }
 
 void PtySession::send(std::string_view bytes) {
@@ -176,6 +178,25 @@ void PtySession::send(std::string_view bytes) {
             return;
         }
     }
+}
+
+void PtySession::send_key(Key key, int modifiers) {
+    static const VTermKey table[] = {
+        VTERM_KEY_UP,     VTERM_KEY_DOWN, VTERM_KEY_LEFT,      VTERM_KEY_RIGHT,
+        VTERM_KEY_HOME,   VTERM_KEY_END,  VTERM_KEY_PAGEUP,    VTERM_KEY_PAGEDOWN,
+        VTERM_KEY_INS,    VTERM_KEY_DEL,  VTERM_KEY_ENTER,     VTERM_KEY_KP_ENTER,
+        VTERM_KEY_ESCAPE, VTERM_KEY_TAB,  VTERM_KEY_BACKSPACE,
+    };
+    const int index = int(key);
+    const int first_function = int(Key::f1);
+    VTermKey vkey = index >= first_function
+                        ? VTermKey(VTERM_KEY_FUNCTION(index - first_function + 1))
+                        : table[index];
+    vterm_keyboard_key(vt, vkey, VTermModifier(modifiers));
+}
+
+void PtySession::send_char(char32_t ch, int modifiers) {
+    vterm_keyboard_unichar(vt, uint32_t(ch), VTermModifier(modifiers));
 }
 
 void PtySession::click(int col, int row, int button) {

@@ -7,7 +7,8 @@
 //     TEST(MainScreen, QuitsOnQ) {
 //         PtySession s(tamsetup_binary(), {"tamrk.inf"}, {.cwd = dir.path()});
 //         ASSERT_TRUE(s.wait_for_text("Main menu")) << s.dump();
-//         s.send(keys::down);                  // raw bytes: keys::up, keys::f1, "q", ...
+//         s.send_key(Key::down);               // as the emulator's keyboard sends it
+//         s.send("q");                         // raw bytes (keys:: has fixed sequences)
 //         ASSERT_TRUE(s.wait_quiet());         // output settled (no fixed sleeps)
 //         EXPECT_EQ(s.cell(0, 0).cp437, 218);  // the character as a code page 437 byte
 //         EXPECT_EQ(s.cell(0, 0).fg, 7);       // palette index 0-15 (-1: default color)
@@ -64,6 +65,39 @@ inline constexpr const char* tab = "\t";
 inline constexpr const char* backspace = "\x7f";
 } // namespace keys
 
+// Keys sent through the emulator's keyboard, which follows the modes the program set
+// (application cursor keys and keypad): what a user's terminal would send.
+enum class Key {
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    pgup,
+    pgdn,
+    ins,
+    del,
+    enter,
+    keypad_enter,
+    esc,
+    tab,
+    backspace,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+};
+enum KeyModifier { MOD_NONE = 0, MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4 };
+
 struct PtyOptions {
     std::string cwd;                                      // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env; // added or replaced
@@ -97,6 +131,8 @@ class PtySession {
 
     // Input.
     void send(std::string_view bytes);
+    void send_key(Key key, int modifiers = MOD_NONE);
+    void send_char(char32_t ch, int modifiers = MOD_NONE); // e.g. send_char('x', MOD_ALT)
     // A left (button 0) or right (button 2) click at a cell, press and release, in the
     // report format the program switched on (SGR 1006 or X10).
     void click(int col, int row, int button = 0);

@@ -1,8 +1,239 @@
 #include "ui/terminal/ncurses_terminal.h"
 
+#include "input/key_codes.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/terminal/key_decoder.h"
+#include "input/terminal/mouse_reporting.h"
+#include "input/terminal/terminal_input.h"
+#include "ui/terminal/ncurses_parts.h"
+
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+#include <unistd.h>
+
+namespace {
+
+class NcursesTerminal final : public Terminal {
+  public:
+    bool open();
+    void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
+    void wait_input(int64_t deadline_ms) override;
+    void poll_input() override;
+    int64_t now_ms() override;
+    bool can_report_mouse() override { return mouse_capable; }
+    void set_mouse_reporting(bool on) override;
+    int color_count() override { return colors; }
+    int row_count() override { return start_rows; }
+    void restore() override;
+    bool is_open() const { return screen != nullptr; }
+
+  private:
+    // Takes what has arrived; true when it gave the program something.
+    bool take_input();
+    // Acts on signals that have come; true after a resize.
+    bool handle_signals();
+    void show();
+    bool waiting_at_start = false;
+    bool escape_at_start = false;
+    bool too_small = false;
+
+    SCREEN* screen = nullptr;
+    ColorMode mode = ColorMode::mono;
+    int colors = 0;
+    int start_rows = SCREEN_ROWS;
+    bool mouse_capable = false;
+    // The last presentation asked for, shown again after a resize.
+    const uint8_t* cells = nullptr;
+    int cursor_col = 0, cursor_row = 0;
+    CursorShape shape = CursorShape::normal;
+};
+
+NcursesTerminal the_terminal;
+
+void restore_at_exit() {
+    if (the_terminal.is_open()) the_terminal.restore();
+}
+
+// Code page 437 glyphs need a Unicode locale. The plain C locale is the usual sign of no
+// locale set up at all rather than of a terminal that can't show UTF-8, so that one is
+// taken as UTF-8.
+void choose_locale() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool refuse(const char* why, const char* term = nullptr) {
+    if (term)
+        std::fprintf(stderr, "tamsetup: %s (TERM=%s)\n", why, term);
+    else
+        std::fprintf(stderr, "tamsetup: %s\n", why);
+    return false;
+}
+
+bool NcursesTerminal::open() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return refuse("standard input and output must be a terminal");
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return refuse("the terminal type is not set (TERM is empty)");
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != OK)
+        return refuse(status == -1 ? "no terminal description database found"
+                                   : "the terminal type is unknown",
+                      term);
+    const char* cup = tigetstr("cup");
+    const bool addressable = cup && cup != (const char*)-1 && *cup;
+    del_curterm(cur_term);
+    if (!addressable) return refuse("the terminal cannot place the cursor", term);
+
+    choose_locale();
+    save_terminal_modes();
+    use_tioctl(TRUE); // the window's size, not LINES and COLUMNS, once it changes
+    screen = newterm(term, stdout, stdin);
+    if (!screen) return refuse("the terminal could not be set up", term);
+    set_term(screen);
+    std::atexit(restore_at_exit);
+
+    set_terminal_input_modes();
+    const bool color = has_colors() && start_color() == OK;
+    mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0);
+    colors = mode == ColorMode::mono ? 0 : mode == ColorMode::ansi8 ? 8 : COLORS;
+    mouse_capable = terminal_reports_mouse();
+    output_start(mode);
+    install_signal_handlers(output_emergency_reset());
+
+    // Too small to start: the notice until the window is large enough, or Esc.
+    if (!terminal_size_ok()) {
+        waiting_at_start = true;
+        too_small = true;
+        show();
+        while (too_small && !escape_at_start) wait_input(-1);
+        waiting_at_start = false;
+        if (escape_at_start) {
+            restore();
+            return refuse("the terminal is smaller than 80x25");
+        }
+    }
+    start_rows = LINES;
+    return true;
+}
+
+void NcursesTerminal::show() {
+    if (too_small) {
+        output_show_lines(size_notice(COLS, LINES, waiting_at_start));
+    } else if (cells) {
+        output_present(cells, cursor_col, cursor_row, shape);
+    }
+}
+
+void NcursesTerminal::present(const uint8_t* new_cells, int col, int row, CursorShape new_shape) {
+    cells = new_cells;
+    cursor_col = col;
+    cursor_row = row;
+    shape = new_shape;
+    if (!too_small) output_present(cells, col, row, new_shape);
+}
+
+bool NcursesTerminal::handle_signals() {
+    if (int sig = pending_termination()) {
+        // Ended from outside: give the terminal back and leave without saving anything.
+        restore();
+        std::fflush(nullptr);
+        _exit(128 + sig);
+    }
+    if (take_resize() && follow_terminal_size()) {
+        too_small = !terminal_size_ok();
+        // Everything again: the terminal may have lost or shifted what it showed.
+        output_invalidate();
+        werase(stdscr);
+        clearok(curscr, TRUE);
+        show();
+        return true;
+    }
+    return false;
+}
+
+bool NcursesTerminal::take_input() {
+    std::vector<TermInput> items = read_terminal_input();
+    if (items.empty()) return false;
+    std::vector<InputEvent> events = decode_terminal_input(items);
+    if (too_small) {
+        // Keys and clicks meant for a screen that can't be seen are dropped; at start Esc
+        // gives up.
+        for (const InputEvent& e : events)
+            if (waiting_at_start && e.kind == InputEvent::key && e.code == KEY_CODE_ESC)
+                escape_at_start = true;
+        return escape_at_start;
+    }
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+        case InputEvent::key:
+            push_key(e.code);
+            break;
+        case InputEvent::position:
+            mouse_report_position(e.col, e.row);
+            break;
+        case InputEvent::press:
+            mouse_report_position(e.col, e.row);
+            mouse_report_press(e.button);
+            break;
+        }
+    }
+    return !events.empty();
+}
+
+void NcursesTerminal::wait_input(int64_t deadline_ms) {
+    for (;;) {
+        // A resize returns too, so that the program goes on at once at the new size.
+        if (handle_signals()) return;
+        if (take_input()) return;
+        int timeout = -1;
+        if (deadline_ms >= 0) {
+            int64_t left = deadline_ms - now_ms();
+            if (left <= 0) return;
+            // Wake at least once a minute, in case the clock was set back.
+            timeout = int(left < 60000 ? left : 60000);
+        }
+        wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
+    }
+}
+
+void NcursesTerminal::poll_input() {
+    handle_signals();
+    take_input();
+}
+
+int64_t NcursesTerminal::now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void NcursesTerminal::set_mouse_reporting(bool on) {
+    if (mouse_capable) switch_mouse_reporting(on);
+}
+
+void NcursesTerminal::restore() {
+    if (!screen) return;
+    remove_signal_handlers();
+    switch_mouse_reporting(false);
+    output_finish();
+    endwin();
+    std::fflush(stdout);
+    delscreen(screen);
+    screen = nullptr;
+}
+
+} // namespace
 
 Terminal* open_ncurses_terminal() {
-    std::fputs("tamsetup: no terminal support is built in\n", stderr);
-    return nullptr;
+    if (the_terminal.is_open()) return &the_terminal;
+    return the_terminal.open() ? &the_terminal : nullptr;
 }

@@ -1,0 +1,246 @@
+#include "input/terminal/key_decoder.h"
+
+#include "input/key_codes.h"
+#include "ui/terminal/cp437.h"
+
+#include <curses.h>
+
+namespace {
+
+struct KeypadEntry {
+    int key;
+    uint16_t code;
+};
+
+// ncurses' keypad keys and their BIOS codes. The keypad's own keys (KEY_A1 ... KEY_C3)
+// are the cursor keys they are printed with, and shifted cursor keys are the keys
+// themselves, as on a PC keyboard.
+constexpr KeypadEntry keypad_table[] = {
+    {KEY_HOME, KEY_CODE_HOME},
+    {KEY_A1, KEY_CODE_HOME},
+    {KEY_SHOME, KEY_CODE_HOME},
+    {KEY_UP, KEY_CODE_UP},
+    {KEY_SR, KEY_CODE_UP},
+    {KEY_PPAGE, KEY_CODE_PGUP},
+    {KEY_A3, KEY_CODE_PGUP},
+    {KEY_SPREVIOUS, KEY_CODE_PGUP},
+    {KEY_LEFT, KEY_CODE_LEFT},
+    {KEY_SLEFT, KEY_CODE_LEFT},
+    {KEY_RIGHT, KEY_CODE_RIGHT},
+    {KEY_SRIGHT, KEY_CODE_RIGHT},
+    {KEY_END, KEY_CODE_END},
+    {KEY_C1, KEY_CODE_END},
+    {KEY_SEND, KEY_CODE_END},
+    {KEY_DOWN, KEY_CODE_DOWN},
+    {KEY_SF, KEY_CODE_DOWN},
+    {KEY_NPAGE, KEY_CODE_PGDN},
+    {KEY_C3, KEY_CODE_PGDN},
+    {KEY_SNEXT, KEY_CODE_PGDN},
+    {KEY_IC, KEY_CODE_INS},
+    {KEY_SIC, KEY_CODE_INS},
+    {KEY_DC, KEY_CODE_DEL},
+    {KEY_SDC, KEY_CODE_DEL},
+    {KEY_ENTER, KEY_CODE_ENTER},
+    {KEY_BACKSPACE, KEY_CODE_BACKSPACE},
+    {KEY_BTAB, make_key(0x0F, 0)}, // Shift-Tab
+    // Find and Select sit where Home and End are on the VT220 keypad (ESC [ 1 ~ and
+    // ESC [ 4 ~, which the Linux console, screen and tmux send for Home and End).
+    {KEY_FIND, KEY_CODE_HOME},
+    {KEY_SELECT, KEY_CODE_END},
+};
+
+// Cursor keys with Ctrl and with Alt, as the BIOS codes them.
+struct ModifiedEntry {
+    uint16_t plain, ctrl, alt;
+};
+constexpr ModifiedEntry modified_table[] = {
+    {KEY_CODE_HOME, 0x7700, 0x9700},  {KEY_CODE_UP, 0x8D00, 0x9800},
+    {KEY_CODE_PGUP, 0x8400, 0x9900},  {KEY_CODE_LEFT, 0x7300, 0x9B00},
+    {KEY_CODE_RIGHT, 0x7400, 0x9D00}, {KEY_CODE_END, 0x7500, 0x9F00},
+    {KEY_CODE_DOWN, 0x9100, 0xA000},  {KEY_CODE_PGDN, 0x7600, 0xA100},
+    {KEY_CODE_INS, 0x9200, 0xA200},   {KEY_CODE_DEL, 0x9300, 0xA300},
+};
+
+uint16_t with_modifier(uint16_t plain, bool ctrl, bool alt) {
+    if (!ctrl && !alt) return plain;
+    for (const auto& e : modified_table)
+        if (e.plain == plain) return ctrl ? e.ctrl : e.alt;
+    return plain;
+}
+
+// Function keys: F1-F10, F11-F12, and the shifted, Ctrl and Alt rows that terminfo lists
+// as F13 and up (xterm: +12 Shift, +24 Ctrl, +48 Alt).
+uint16_t function_key_code(int n, bool alt) {
+    auto plain = [](int k) -> uint16_t {
+        if (k >= 1 && k <= 10) return make_key(uint8_t(SCAN_F1 + k - 1), 0);
+        if (k == 11) return 0x8500;
+        if (k == 12) return 0x8600;
+        return 0;
+    };
+    auto row = [](int k, uint8_t first, uint16_t f11) -> uint16_t {
+        if (k >= 1 && k <= 10) return make_key(uint8_t(first + k - 1), 0);
+        if (k == 11) return f11;
+        if (k == 12) return uint16_t(f11 + 0x0200);
+        return 0;
+    };
+    if (alt) return row(n <= 12 ? n : 0, 0x68, 0x8B00);
+    if (n <= 12) return plain(n);
+    if (n <= 24) return row(n - 12, 0x54, 0x8700); // Shift
+    if (n <= 36) return row(n - 24, 0x5E, 0x8900); // Ctrl
+    if (n <= 48) return row(n - 36, 0x5E, 0x8900); // Ctrl-Shift as Ctrl
+    if (n <= 60) return row(n - 48, 0x68, 0x8B00); // Alt
+    return 0;
+}
+
+// Keys beyond KEY_MAX come with names such as "kUP5": the base key and xterm's modifier
+// number (2 Shift, 3 Alt, 4 Shift-Alt, 5 Ctrl, 6 Shift-Ctrl, 7 Alt-Ctrl).
+uint16_t named_key_code(const std::string& name, bool alt) {
+    struct Base {
+        const char* prefix;
+        uint16_t code;
+    };
+    static constexpr Base bases[] = {
+        {"kUP", KEY_CODE_UP},     {"kDN", KEY_CODE_DOWN},  {"kLFT", KEY_CODE_LEFT},
+        {"kRIT", KEY_CODE_RIGHT}, {"kHOM", KEY_CODE_HOME}, {"kEND", KEY_CODE_END},
+        {"kPRV", KEY_CODE_PGUP},  {"kNXT", KEY_CODE_PGDN}, {"kIC", KEY_CODE_INS},
+        {"kDC", KEY_CODE_DEL},
+    };
+    for (const auto& b : bases) {
+        std::string prefix = b.prefix;
+        if (name.size() != prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char m = name.back();
+        if (m < '2' || m > '7') return 0;
+        int mod = m - '1'; // bit 0 Shift, bit 1 Alt, bit 2 Ctrl
+        return with_modifier(b.code, mod & 4, alt || (mod & 2));
+    }
+    return 0;
+}
+
+bool is_char(const TermInput& item, uint32_t low, uint32_t high) {
+    return item.kind == TermInput::character && item.value >= low && item.value <= high;
+}
+
+// For Esc at items[start] followed by '[' or 'O' and more: the index of the sequence's
+// last item (CSI: parameters and intermediates, then a final byte; SS3: one byte), or 0
+// when it is no complete sequence.
+size_t unknown_sequence_end(const std::vector<TermInput>& items, size_t start) {
+    const TermInput& introducer = items[start + 1];
+    if (is_char(introducer, 'O', 'O')) return is_char(items[start + 2], 0x40, 0x7E) ? start + 2 : 0;
+    if (!is_char(introducer, '[', '[')) return 0;
+    size_t i = start + 2;
+    while (i < items.size() && is_char(items[i], 0x20, 0x3F)) ++i;
+    if (i < items.size() && is_char(items[i], 0x40, 0x7E)) return i;
+    return 0;
+}
+
+// A mouse report: the pointer's cell, and a press of the left or right button. Wheel
+// turns, motion and releases only move the pointer; reports outside the 80 x 25 screen
+// hit nothing of the program's.
+void add_mouse_report(int code, bool press, int col, int row, std::vector<InputEvent>& out) {
+    if (col < 0 || col >= 80 || row < 0 || row >= 25) return;
+    out.push_back({InputEvent::position, 0, col, row});
+    const int button = code & 3;
+    if (!press || (code & (32 | 64)) || button == 1 || button == 3) return;
+    out.push_back({InputEvent::press, 0, col, row, button == 0 ? 0 : 1});
+}
+
+// For Esc at items[start]: a mouse report, SGR (ESC [ < b ; x ; y M or m) or X10
+// (ESC [ M and three bytes of 32 + b, 33 + x, 33 + y). Adds its events and answers the
+// index of its last item, or 0 when it is none.
+size_t mouse_report_end(const std::vector<TermInput>& items, size_t start,
+                        std::vector<InputEvent>& out) {
+    if (!is_char(items[start + 1], '[', '[')) return 0;
+    const TermInput& kind = items[start + 2];
+    if (is_char(kind, 'M', 'M')) {
+        if (start + 5 >= items.size()) return 0;
+        for (size_t k = start + 3; k <= start + 5; ++k)
+            if (!is_char(items[k], 32, 255)) return 0;
+        const int code = int(items[start + 3].value) - 32;
+        add_mouse_report(code, (code & 3) != 3, int(items[start + 4].value) - 33,
+                         int(items[start + 5].value) - 33, out);
+        return start + 5;
+    }
+    if (!is_char(kind, '<', '<')) return 0;
+    int numbers[3] = {0, 0, 0};
+    int count = 0;
+    bool digits = false;
+    for (size_t k = start + 3; k < items.size(); ++k) {
+        const TermInput& c = items[k];
+        if (is_char(c, '0', '9')) {
+            if (count < 3 && numbers[count] < 100000)
+                numbers[count] = numbers[count] * 10 + int(c.value - '0');
+            digits = true;
+        } else if (is_char(c, ';', ';')) {
+            if (!digits || ++count > 2) return 0;
+            digits = false;
+        } else if (is_char(c, 'M', 'M') || is_char(c, 'm', 'm')) {
+            if (!digits || count != 2) return 0;
+            add_mouse_report(numbers[0], c.value == 'M', numbers[1] - 1, numbers[2] - 1, out);
+            return k;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+uint16_t character_key_code(uint32_t ch) {
+    if (ch == 0) return make_key(0x03, 0); // Ctrl-@ / Ctrl-Space
+    if (ch < 128) return ascii_key_code(uint8_t(ch));
+    // Beyond ASCII: the code page 437 character that looks the same, else 255; either
+    // way a character above 126, which no field takes.
+    int code = unicode_to_cp437(char32_t(ch));
+    return make_key(0, uint8_t(code >= 128 ? code : 255));
+}
+
+uint16_t keypad_key_code(int key, const std::string& name, bool alt) {
+    if (key > KEY_MAX) return named_key_code(name, alt);
+    if (key >= KEY_F(1) && key <= KEY_F(63)) return function_key_code(key - KEY_F0, alt);
+    for (const auto& e : keypad_table)
+        if (e.key == key) return alt ? with_modifier(e.code, false, true) : e.code;
+    return 0;
+}
+
+std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& items) {
+    std::vector<InputEvent> out;
+    auto push_key = [&out](uint16_t code) {
+        if (code) out.push_back({InputEvent::key, code});
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TermInput& item = items[i];
+        if (item.kind == TermInput::keypad) {
+            push_key(keypad_key_code(int(item.value), item.name));
+            continue;
+        }
+        if (item.value == 27 && i + 2 < items.size()) {
+            if (size_t end = mouse_report_end(items, i, out)) {
+                i = end;
+                continue;
+            }
+            // An escape sequence that no terminal description named: drop all of it
+            // rather than deliver its bytes as keys.
+            if (size_t end = unknown_sequence_end(items, i)) {
+                i = end;
+                continue;
+            }
+        }
+        if (item.value == 27 && i + 1 < items.size()) {
+            const TermInput& next = items[i + 1];
+            uint16_t alt = 0;
+            if (next.kind == TermInput::character && next.value < 128)
+                alt = alt_key_code(uint8_t(next.value));
+            else if (next.kind == TermInput::keypad)
+                alt = keypad_key_code(int(next.value), next.name, true);
+            if (alt) {
+                push_key(alt);
+                ++i;
+                continue;
+            }
+        }
+        push_key(character_key_code(item.value));
+    }
+    return out;
+}

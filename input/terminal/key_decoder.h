@@ -1,0 +1,35 @@
+// Turning what ncurses reads from the terminal into the program's input: BIOS key codes
+// for the keyboard buffer, and mouse presses and pointer moves for the mouse driver.
+// A pure function of the items read in one go, so that it can be tested by tables.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One result of wget_wch, or one mouse report taken with getmouse.
+struct TermInput {
+    enum Kind : uint8_t { character, keypad, mouse } kind = character;
+    uint32_t value = 0;            // the character, or the KEY_* code of a keypad key
+    std::string name;              // keyname() of a keypad key beyond KEY_MAX ("kUP5"), else empty
+    int col = 0, row = 0;          // mouse: the cell, 0-based
+    unsigned long mouse_state = 0; // mouse: the report's bstate
+};
+
+struct InputEvent {
+    enum Kind : uint8_t { key, press, position } kind = key;
+    uint16_t code = 0;    // key: the BIOS key code
+    int col = 0, row = 0; // press, position: the cell
+    int button = 0;       // press: 0 left, 1 right
+};
+
+// The key code of a character read from the terminal (control characters, printable
+// ASCII, and other characters as a code page 437 character above 126); 0 for none.
+uint16_t character_key_code(uint32_t ch);
+// The key code of an ncurses keypad key; name is keyname() for codes beyond KEY_MAX.
+// alt asks for the key held with Alt. 0 for keys the program has no code for.
+uint16_t keypad_key_code(int key, const std::string& name, bool alt = false);
+
+// Decodes the items of one read, in order. Esc followed at once by a key that has an Alt
+// code is that Alt key; a lone Esc is Esc. Mouse reports (SGR 1006 and X10) give the
+// pointer's cell and presses of the left and right buttons.
+std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& items);

@@ -1,0 +1,40 @@
+#include "input/terminal/mouse_reporting.h"
+
+#include <cstdio>
+#include <cstring>
+#include <curses.h>
+#include <term.h>
+
+// The reports are switched on and decoded here rather than by ncurses: its decoder merges
+// a press and release that arrive in one read into one event and can lose the press.
+// Press and release reporting (mode 1000) only; SGR coordinates (mode 1006) where the
+// terminal's description says its reports are SGR ones.
+
+namespace {
+
+bool reporting;
+
+const char* kmous() {
+    const char* value = tigetstr("kmous");
+    return value && value != (const char*)-1 && *value ? value : nullptr;
+}
+
+} // namespace
+
+bool terminal_reports_mouse() {
+    return kmous() != nullptr;
+}
+
+void switch_mouse_reporting(bool on) {
+    if (on == reporting) return;
+    reporting = on;
+    const char* report = kmous();
+    const bool sgr = report && std::strcmp(report, "\033[<") == 0;
+    // Written straight to the terminal: these are whole sequences, and ncurses' own
+    // output goes out only at its next update.
+    if (on)
+        std::fputs(sgr ? "\033[?1000h\033[?1006h" : "\033[?1000h", stdout);
+    else
+        std::fputs(sgr ? "\033[?1006l\033[?1000l" : "\033[?1000l", stdout);
+    std::fflush(stdout);
+}

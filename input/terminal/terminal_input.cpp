@@ -1,0 +1,96 @@
+#include "input/terminal/terminal_input.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <curses.h>
+#include <poll.h>
+#include <term.h>
+
+namespace {
+
+// Long enough for an escape sequence to arrive whole over a network link, short enough
+// that a lone Esc feels immediate.
+constexpr int ESC_DELAY_MS = 25;
+
+// ncurses switches the terminal to application cursor keys (ESC O A), and terminfo
+// names only those; terminals that ignore the switch send ESC [ A. And Home, End and the
+// first function keys have other spellings on other terminals (the Linux console, rxvt,
+// screen, tmux). Accept all of them, where the terminal's own description leaves the
+// sequence free.
+void accept_other_spellings() {
+    static const char* const caps[] = {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend"};
+    for (const char* cap : caps) {
+        const char* seq = tigetstr(cap);
+        if (!seq || seq == (const char*)-1 || std::strlen(seq) != 3) continue;
+        if (seq[0] != '\033' || seq[1] != 'O') continue;
+        const char normal[] = {'\033', '[', seq[2], 0};
+        const int code = key_defined(seq);
+        if (code > 0 && key_defined(normal) == 0) define_key(normal, code);
+    }
+    struct Spelling {
+        const char* seq;
+        int key;
+    };
+    static const Spelling spellings[] = {
+        {"\033[1~", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[7~", KEY_HOME},
+        {"\033[8~", KEY_END},   {"\033[H", KEY_HOME},   {"\033[F", KEY_END},
+        {"\033OH", KEY_HOME},   {"\033OF", KEY_END},    {"\033OM", KEY_ENTER},
+        {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
+        {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},  {"\033[[B", KEY_F(2)},
+        {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},
+        {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
+        {"\033OS", KEY_F(4)},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},
+        {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    };
+    for (const Spelling& s : spellings)
+        if (key_defined(s.seq) == 0) define_key(s.seq, s.key);
+}
+
+} // namespace
+
+void set_terminal_input_modes() {
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    // ESCDELAY in the environment is the user's own choice; ncurses reads it.
+    if (!std::getenv("ESCDELAY")) set_escdelay(ESC_DELAY_MS);
+    accept_other_spellings();
+    // Mouse reports reach the decoder as they are (see mouse_reporting.cpp).
+    define_key(nullptr, KEY_MOUSE);
+}
+
+std::vector<TermInput> read_terminal_input() {
+    std::vector<TermInput> items;
+    nodelay(stdscr, TRUE);
+    for (;;) {
+        wint_t wch = 0;
+        int status = wget_wch(stdscr, &wch);
+        if (status == ERR) break;
+        TermInput item;
+        if (status == KEY_CODE_YES) {
+            if (wch == KEY_RESIZE) continue; // resizes come through SIGWINCH
+            item.kind = TermInput::keypad;
+            item.value = uint32_t(wch);
+            if (wch > KEY_MAX) {
+                const char* name = keyname(int(wch));
+                if (name) item.name = name;
+            }
+        } else {
+            item.kind = TermInput::character;
+            item.value = uint32_t(wch);
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool wait_readable(int fd, int extra_fd, int timeout_ms) {
+    struct pollfd fds[2] = {{fd, POLLIN, 0}, {extra_fd, POLLIN, 0}};
+    int count = extra_fd >= 0 ? 2 : 1;
+    int ready = poll(fds, nfds_t(count), timeout_ms < 0 ? -1 : timeout_ms);
+    return ready > 0;
+}

@@ -1,0 +1,16 @@
+// Reading the terminal through ncurses: the input modes, everything that has arrived, and
+// the sleep until more arrives.
+#pragma once
+#include "input/terminal/key_decoder.h"
+
+#include <vector>
+
+// Raw mode (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as characters), no echo, keypad decoding
+// and a short Esc delay, on ncurses' current screen.
+void set_terminal_input_modes();
+// Reads what has arrived without sleeping (ncurses waits the Esc delay only inside an
+// escape sequence).
+std::vector<TermInput> read_terminal_input();
+// Sleeps until fd or extra_fd (-1: none) can be read or timeout_ms has passed (negative:
+// no limit). True when something can be read.
+bool wait_readable(int fd, int extra_fd, int timeout_ms);

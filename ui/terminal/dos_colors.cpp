@@ -1,0 +1,70 @@
+#include "ui/terminal/dos_colors.h"
+
+#include <curses.h>
+
+ColorMode choose_color_mode(int colors, int pairs) {
+    // Pair 0 serves light grey on black, so 256 pairs hold all 256 attributes.
+    if (colors >= 16 && pairs >= 256) return ColorMode::ansi16;
+    if (colors >= 8 && pairs >= 64) return ColorMode::ansi8;
+    return ColorMode::mono;
+}
+
+namespace {
+
+// Pair numbers: the attribute itself (16 colors) or background * 8 + foreground
+// (8 colors), with the numbers of light grey on black and of black on black swapped, so
+// that the most common attribute uses pair 0 and every combination has a pair.
+int pair_number(int fg, int bg, int colors) {
+    int n = bg * colors + fg;
+    if (n == 7) return 0;
+    if (n == 0) return 7;
+    return n;
+}
+
+} // namespace
+
+DosLook dos_look(ColorMode mode, uint8_t attr) {
+    DosLook look;
+    const int fg = attr & 0x0F, bg = attr >> 4;
+    switch (mode) {
+    case ColorMode::ansi16:
+        look.fg = dos_to_ansi(fg);
+        look.bg = dos_to_ansi(bg);
+        look.pair = pair_number(fg, bg, 16);
+        break;
+    case ColorMode::ansi8:
+        look.fg = dos_to_ansi(fg & 7);
+        look.bg = dos_to_ansi(bg & 7);
+        look.bold = fg & 8;
+        look.pair = pair_number(fg & 7, bg & 7, 8);
+        break;
+    case ColorMode::mono:
+        // The monochrome adapter's rules: black on black shows nothing, black on light
+        // grey is reverse video, blue foreground is underlined, bit 3 is bright.
+        look.pair = 0;
+        look.bold = fg & 8;
+        if ((attr & 0x77) == 0) {
+            look.blank = true;
+            look.bold = false;
+        } else if ((attr & 0x77) == 0x70) {
+            look.reverse = true;
+        } else if ((attr & 0x07) == 1) {
+            look.underline = true;
+        }
+        break;
+    }
+    return look;
+}
+
+void apply_dos_colors(ColorMode mode) {
+    if (mode == ColorMode::mono) return;
+    // Pair 0 is light grey on black rather than the terminal's own default colors.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    const int colors = mode == ColorMode::ansi16 ? 16 : 8;
+    for (int bg = 0; bg < colors; ++bg) {
+        for (int fg = 0; fg < colors; ++fg) {
+            int pair = pair_number(fg, bg, colors);
+            if (pair != 0) init_extended_pair(pair, dos_to_ansi(fg), dos_to_ansi(bg));
+        }
+    }
+}

@@ -1,0 +1,46 @@
+// The pieces of the real terminal, one concern per file; only ncurses_terminal.cpp puts
+// them together. All of them work on ncurses' current screen.
+#pragma once
+#include "ui/screen.h"
+#include "ui/terminal/dos_colors.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// output.cpp: presenting the cell buffer.
+void output_start(ColorMode mode);
+// Hands ncurses the cells that changed since the last call (all of them after
+// output_invalidate), places and shapes the cursor, and sends it all in one update.
+void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);
+void output_invalidate();
+// Shows only the given lines at the top left, on a cleared screen, cursor hidden.
+void output_show_lines(const std::vector<std::string>& lines);
+// Puts the cursor's shape and visibility back, and clears the screen where the terminal
+// has no alternate screen to leave.
+void output_finish();
+// The bytes that give the terminal back after a crash, when ncurses can no longer be
+// called: leave the alternate screen, normal cursor, plain attributes, no mouse reports.
+std::string output_emergency_reset();
+
+// resize.cpp: the terminal's size.
+constexpr int NEEDED_COLS = SCREEN_COLS;
+constexpr int NEEDED_ROWS = SCREEN_ROWS;
+// Asks the terminal for its size and tells ncurses when it has changed; true on a change.
+bool follow_terminal_size();
+bool terminal_size_ok();
+// The notice shown while the terminal is too small.
+std::vector<std::string> size_notice(int cols, int rows, bool at_start);
+
+// signals.cpp: termination, crash and resize signals.
+// Keeps the terminal's modes from before ncurses changes them, for the crash handler.
+void save_terminal_modes();
+// Installed after ncurses has set up its own; reset holds the emergency reset bytes.
+void install_signal_handlers(const std::string& reset);
+void remove_signal_handlers();
+// Readable when a signal has come; the input wait watches it.
+int signal_wake_fd();
+// The termination signal that has come (SIGTERM, SIGHUP, SIGQUIT, SIGINT), or 0.
+int pending_termination();
+// Whether the window size has changed since the last call.
+bool take_resize();

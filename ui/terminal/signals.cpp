@@ -1,0 +1,111 @@
+#include "ui/terminal/ncurses_parts.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// What the handlers may touch: flags, the pipe and bytes prepared beforehand.
+volatile sig_atomic_t termination_signal;
+volatile sig_atomic_t resized;
+int wake_pipe[2] = {-1, -1};
+char crash_reset[512];
+size_t crash_reset_length;
+struct termios saved_termios;
+bool termios_saved;
+
+constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void wake() {
+    const int saved_errno = errno;
+    if (wake_pipe[1] >= 0) (void)!write(wake_pipe[1], "!", 1);
+    errno = saved_errno;
+}
+
+void on_termination(int sig) {
+    termination_signal = sig;
+    wake();
+}
+
+void on_resize(int) {
+    resized = 1;
+    wake();
+}
+
+// Gives the terminal back with nothing but write(2) and tcsetattr(3), then dies of the
+// same signal (the handler was installed to reset itself to the default).
+void on_crash(int sig) {
+    if (crash_reset_length) (void)!write(STDOUT_FILENO, crash_reset, crash_reset_length);
+    if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    raise(sig);
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+}
+
+void open_wake_pipe() {
+    if (wake_pipe[0] >= 0) return;
+    if (pipe(wake_pipe) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return;
+    }
+    for (int fd : wake_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+void drain_wake_pipe() {
+    char bytes[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+} // namespace
+
+void save_terminal_modes() {
+    termios_saved = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+}
+
+void install_signal_handlers(const std::string& reset) {
+    open_wake_pipe();
+    crash_reset_length = reset.size() < sizeof crash_reset ? reset.size() : 0;
+    std::memcpy(crash_reset, reset.data(), crash_reset_length);
+    for (int sig : TERMINATION_SIGNALS) set_handler(sig, on_termination, 0);
+    set_handler(SIGWINCH, on_resize, SA_RESTART);
+    for (int sig : CRASH_SIGNALS) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
+}
+
+void remove_signal_handlers() {
+    for (int sig : TERMINATION_SIGNALS) set_handler(sig, SIG_DFL, 0);
+    for (int sig : CRASH_SIGNALS) set_handler(sig, SIG_DFL, 0);
+    set_handler(SIGWINCH, SIG_DFL, 0);
+    set_handler(SIGTSTP, SIG_DFL, 0); // ncurses' suspend handler has no screen any more
+    crash_reset_length = 0;
+}
+
+int signal_wake_fd() {
+    return wake_pipe[0];
+}
+
+int pending_termination() {
+    drain_wake_pipe();
+    return termination_signal;
+}
+
+bool take_resize() {
+    drain_wake_pipe();
+    if (!resized) return false;
+    resized = 0;
+    return true;
+}
