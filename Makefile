@@ -49,7 +49,7 @@ bench:
 	@scripts/need-packages $(BENCH_PACKAGES)
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTAMSETUP_BENCH=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
-	./$(BENCH_BUILD)/bench/tamsetup_bench $(BENCH_BUILD)/tamsetup
+	./$(BENCH_BUILD)/bench/tamsetup_bench $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD)

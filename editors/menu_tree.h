@@ -16,5 +16,9 @@ extern Window chat_preview;
 extern Window old_file_warning;
 extern Window ring_reset_warning;
 
+// The program's version, shown by the about box as 3.032 (the settings file's 3032).
+constexpr int PROGRAM_VERSION_MAJOR = 3;
+constexpr int PROGRAM_VERSION_MINOR = 32;
+
 // The about box's draw hook: writes the version over its placeholder.
 int16_t show_version(Window* w);

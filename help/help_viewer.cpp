@@ -14,8 +14,12 @@
 FILE* help_file;
 
 // The viewer's own window: its place and size come from the topic line being shown.
-Window help_window = {0, 0,       0,       0,       0,       0,      KIND_MESSAGE,
-                      0, nullptr, nullptr, nullptr, nullptr, nullptr};
+// clang-format off
+// left, top, width, height, current, chosen, kind, is_open, draw_hook, saved_cells, items,
+// help_topic, descriptions
+Window help_window = {0, 0, 0, 0, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, nullptr,
+                      nullptr, nullptr};
+// clang-format on
 
 namespace {
 
@@ -32,10 +36,13 @@ MenuItem missing_rows[] = {
 
 } // namespace
 
-Window help_not_loaded_box = {
-    25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, not_loaded_rows, nullptr, nullptr};
-Window help_missing_box = {25,      15,           0,       3,      0, 0, KIND_MESSAGE, 0, nullptr,
-                           nullptr, missing_rows, nullptr, nullptr};
+// Width 0 becomes 30, the first row's cells, at the first opening.
+// clang-format off
+Window help_not_loaded_box = {25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr,
+                              not_loaded_rows, nullptr, nullptr};
+Window help_missing_box = {25, 15, 0, 3, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr,
+                           missing_rows, nullptr, nullptr};
+// clang-format on
 
 namespace {
 

@@ -1,13 +1,22 @@
-// Context help from the program's own help file.
+// Context help from the program's own help file, tamsetup.hlp: F1 in a menu or an editor
+// asks for a topic and an item, and the viewer shows the matching topic's text in a
+// framed window until a key or a click.
 #pragma once
 #include "ui/window.h"
 #include <cstdint>
 #include <cstdio>
 
+// The help file, open for the whole run; null when it could not be opened.
 extern FILE* help_file;
+// The viewer's window, placed and sized from each topic line before it opens.
 extern Window help_window;
+// "Help has not been loaded." and "Help is not available on this item."
 extern Window help_not_loaded_box;
 extern Window help_missing_box;
 
+// Opens the help file. A bare name is looked for in the current directory, then beside the
+// executable, then in the data directory; nothing is reported when none has it.
 void open_help_file(const char* name);
+// Shows the help for item index of topic (the key ":topic" and the index in two or more
+// digits); returns once the help window is closed again.
 void show_help(const char* topic, int16_t index);

@@ -1,8 +1,129 @@
+// The main screen: the title box with the file name and the clock, the shaded background,
+// the status row, and the run of the main menu inside which all editing happens.
 #include "shell/main_screen.h"
+
+#include "editors/menu_tree.h"
+#include "editors/session_control.h"
+#include "help/help_viewer.h"
+#include "input/mouse.h"
+#include "settings/working_vars.h"
+#include "ui/run_window.h"
+#include "ui/screen.h"
+#include "ui/terminal/terminal.h"
+#include "ui/window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 int32_t clock_next_update;
 
-void run_main_screen() {}
-void show_clock() {}
-int64_t clock_due() { return -1; }
-void show_version_warning(int) {}
+namespace {
+
+// The main screen's own colors, whatever the color settings say.
+constexpr int16_t TITLE_ATTR = 0x31;      // blue on cyan: title box and clock
+constexpr int16_t BACKGROUND_ATTR = 0x13; // cyan on blue: the shaded background
+constexpr int16_t SHADE_CHAR = 0xB0;      // light shade
+
+constexpr int16_t CLOCK_ROW = 1;
+constexpr int16_t CLOCK_END_COL = 78; // one past the clock's last cell
+
+const char* const weekday_names[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+const char* const month_names[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
+const int twelve_hour[24] = {12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                             12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const char am_pm_letter[] = "aaaaaaaaaaaapppppppppppp";
+
+// Cells the clock text covered at its last drawing, so that a shorter text can blank the
+// cells that only the older one used.
+int clock_shown_length;
+
+const char status_row[] = " ~F1~ Help \xB3"
+                          "                                                                    "
+                          "  ";
+
+void draw_title_box() {
+    put_cell(0, 0, TITLE_ATTR, 0xDA);
+    fill_char_row(1, 0, 78, TITLE_ATTR, 0xC4);
+    put_cell(79, 0, TITLE_ATTR, 0xBF);
+
+    fill_char_row(0, 1, 80, TITLE_ATTR, ' ');
+    put_string(0, 1, TITLE_ATTR, "\xB3 Tamrik Configuration");
+    put_cell(79, 1, TITLE_ATTR, 0xB3);
+
+    print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", settings_path);
+
+    put_cell(0, 3, TITLE_ATTR, 0xC0);
+    fill_char_row(1, 3, 78, TITLE_ATTR, 0xC4);
+    put_cell(79, 3, TITLE_ATTR, 0xD9);
+}
+
+} // namespace
+
+void run_main_screen() {
+    // The mouse is not touched before its start below: with the Mouse used switch off the
+    // driver is never called.
+    draw_title_box();
+    fill_rect(0, 4, SCREEN_COLS, 20, BACKGROUND_ATTR, SHADE_CHAR);
+    draw_item_text(0, 24, SCREEN_COLS, status_row, ITEM_PLAIN, nullptr);
+    show_clock();
+
+    if (session_flags & SF_MOUSE) {
+        mouse_active = int16_t(mouse_call(0));
+        mouse_call(1);
+    } else {
+        mouse_active = 0;
+    }
+
+    open_help_file("tamsetup.hlp");
+    if (version_warning != 0) show_version_warning(version_warning);
+
+    // A warning box run above has made itself the top window; the main menu is the one.
+    top_window = nullptr;
+    run_window(&main_menu);
+
+    if (mouse_active) mouse_call(0);
+}
+
+void show_clock() {
+    const int64_t now = wall_seconds();
+    // The comparison is a signed 32-bit one, as clock_next_update is.
+    if (clock_next_update >= int32_t(now)) return;
+    // Redraws come at least 61 seconds apart: the next one waits until now + 60 has passed.
+    clock_next_update = int32_t(now + 60);
+
+    const time_t seconds = time_t(now);
+    struct tm local {};
+    localtime_r(&seconds, &local);
+
+    char text[64];
+    int length = std::snprintf(text, sizeof text, "%s, %s %d, %04d  %d:%02d %cm",
+                               weekday_names[local.tm_wday], month_names[local.tm_mon],
+                               local.tm_mday, local.tm_year + 1900, twelve_hour[local.tm_hour],
+                               local.tm_min, am_pm_letter[local.tm_hour]);
+    if (length < 0) return;
+    if (length > 77) length = 77;
+    text[length] = '\0';
+
+    const int16_t start = int16_t(CLOCK_END_COL - length);
+    if (clock_shown_length > length) {
+        fill_char_row(int16_t(CLOCK_END_COL - clock_shown_length), CLOCK_ROW,
+                      int16_t(clock_shown_length - length), TITLE_ATTR, ' ');
+    }
+    put_string(start, CLOCK_ROW, TITLE_ATTR, text);
+    clock_shown_length = length;
+}
+
+int64_t clock_due() {
+    return int64_t(clock_next_update) + 1;
+}
+
+void show_version_warning(int kind) {
+    if (kind == 1)
+        run_window(&old_file_warning);
+    else if (kind == 2)
+        run_window(&ring_reset_warning);
+}

@@ -1,13 +1,16 @@
 #include "editors/color_editors.h"
 
 #include "editors/menu_tree.h"
+#include "help/help_viewer.h"
 #include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 #include "ui/window.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,25 @@ TEST_F(ColorEditorTest, MenuRowsEditTheirOwnColors) {
         ASSERT_TRUE(run_menu_editor(c.row));
         EXPECT_EQ(*c.color, 0x10) << "row " << c.row;
     }
+}
+
+} // namespace
+
+namespace {
+
+// F1 in the picker asks for the "colors" topic, whatever the row of the submenu.
+TEST_F(ColorEditorTest, F1ShowsTheColorsTopic) {
+    ScratchDir dir;
+    const std::string help = dir.file("help.hlp");
+    std::ofstream(help) << ":testmenu00 2 16 20 1\n wrong topic\n"
+                           ":colors00 2 16 20 1\n the colors help\n";
+    open_help_file(help.c_str());
+    ASSERT_NE(help_file, nullptr);
+    term.key(KEY_CODE_F1);
+    EXPECT_FALSE(run_menu_editor(4));
+    ASSERT_TRUE(help_window.is_open);
+    EXPECT_EQ(screen_text(2, 16, 16), " the colors help");
+    EXPECT_TRUE(color_grid.is_open);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editors/ring_schedule.h"
 
 #include "editors/menu_tree.h"
+#include "help/help_viewer.h"
 #include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/config_record.h"
@@ -11,6 +12,7 @@
 #include "ui/window.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -573,6 +575,31 @@ TEST_F(RingThroughTheFile, StoredScheduleIsSavedWithReservedWordsKept) {
     for (int i = 0; i < OFF_SCHEDULE; ++i) EXPECT_EQ(saved[size_t(i)], image[size_t(i)]) << i;
     for (int i = OFF_SCHEDULE + 112; i < int(image.size()); ++i)
         EXPECT_EQ(saved[size_t(i)], image[size_t(i)]) << i;
+}
+
+} // namespace
+
+namespace {
+
+// F1 in the editor asks for the "ring_times" topic; when the help closes the editor goes
+// on where it was.
+TEST_F(RingEditorTest, F1ShowsTheRingTimesTopicAndTheEditorGoesOn) {
+    ScratchDir dir;
+    const std::string help = dir.file("help.hlp");
+    std::ofstream(help) << ":ring_times00 2 20 20 1\n the ring help\n";
+    open_help_file(help.c_str());
+    ASSERT_NE(help_file, nullptr);
+    script({KEY_CODE_DOWN, KEY_CODE_RIGHT, KEY_CODE_F1});
+    EXPECT_FALSE(run_editor());
+    ASSERT_TRUE(help_window.is_open);
+    EXPECT_EQ(screen_text(2, 20, 14), " the ring help");
+
+    close_window(&help_window);
+    script({KEY_CODE_DOWN, KEY_CODE_RIGHT, KEY_CODE_F1, KEY_CODE_ESC, KEY_CODE_RIGHT});
+    EXPECT_FALSE(run_editor());
+    EXPECT_FALSE(help_window.is_open);
+    expect_current(1, 2);
+    EXPECT_EQ(time_row(), time_row_for("      Monday from 1:00 am to 1:30 am"));
 }
 
 } // namespace

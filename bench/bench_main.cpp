@@ -1,0 +1,323 @@
+// The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
+// it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
+//
+//     tamsetup_bench [--quick]
+//
+// --quick shortens the idle measurement (20 s instead of 120 s) for a fast look.
+#include "least_bytes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figure {
+    std::string name;
+    std::string unit;
+    std::vector<double> values;
+    std::string target; // empty: no target
+    bool (*met)(double worst) = nullptr;
+};
+
+std::vector<Figure> figures;
+
+Figure& figure(const std::string& name, const std::string& unit, const std::string& target = "",
+               bool (*met)(double) = nullptr) {
+    for (Figure& f : figures)
+        if (f.name == name) return f;
+    figures.push_back({name, unit, {}, target, met});
+    return figures.back();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    size_t index = size_t(p / 100.0 * double(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+// Reads one field of /proc/PID/status, in its unit (kB for memory).
+long proc_status(int pid, const char* key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const size_t key_length = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, key_length, key) == 0 && line[key_length] == ':')
+            return std::stol(line.substr(key_length + 1));
+    return -1;
+}
+
+// User plus system CPU time of a process in seconds.
+double proc_cpu_seconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The main menu is up: its last row is drawn and the cursor sits on its first row.
+bool main_menu_ready(const PtySession& s) {
+    CursorInfo c = s.cursor();
+    return c.col == 30 && c.row == 7 && s.row_text(16).find("About") != std::string::npos;
+}
+
+// Output bytes, changed cells and least bytes of one action, recorded under a name.
+void measure_change(PtySession& s, const std::string& name, const std::string& keys,
+                    const std::function<bool()>& done) {
+    ScreenShot before = take_shot(s);
+    size_t bytes_before = s.output().size();
+    s.send(keys);
+    s.wait_until(done, 5000);
+    s.wait_quiet(150);
+    ScreenShot after = take_shot(s);
+    double bytes = double(s.output().size() - bytes_before);
+    int changed = changed_cells(before, after);
+    long least = least_bytes(before, after);
+    figure(name + ": bytes", "B").values.push_back(bytes);
+    figure(name + ": changed cells", "cells").values.push_back(changed);
+    figure(name + ": bytes per changed cell", "B/cell")
+        .values.push_back(changed ? bytes / changed : 0);
+    figure(name + ": bytes / least bytes", "ratio", "<= 1.10", [](double w) {
+        return w <= 1.10;
+    }).values.push_back(least ? bytes / double(least) : 0);
+}
+
+PtyOptions options_in(const std::string& dir) {
+    PtyOptions options;
+    options.cwd = dir;
+    return options;
+}
+
+std::string temp_dir() {
+    char pattern[] = "/tmp/tamsetup-bench-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+// One run of the screen-change figures, start-up time and memory.
+void run_changes() {
+    std::string dir = temp_dir();
+    Clock::time_point start = Clock::now();
+    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    if (!s.wait_until([&] { return main_menu_ready(s); }, 10000)) {
+        std::fprintf(stderr, "bench: the main menu did not come up\n%s\n", s.dump().c_str());
+        std::exit(1);
+    }
+    figure("start-up to first complete screen", "ms", "<= 5", [](double w) {
+        return w <= 5;
+    }).values.push_back(ms_since(start));
+    s.wait_quiet(200);
+    {
+        ScreenShot after = take_shot(s);
+        ScreenShot before = blank_shot(s.cols(), s.rows());
+        double bytes = double(s.output().size());
+        int changed = changed_cells(before, after);
+        long least = least_bytes(before, after);
+        figure("first full screen: bytes", "B").values.push_back(bytes);
+        figure("first full screen: changed cells", "cells").values.push_back(changed);
+        figure("first full screen: bytes / least bytes", "ratio", "<= 1.10", [](double w) {
+            return w <= 1.10;
+        }).values.push_back(least ? bytes / double(least) : 0);
+    }
+    measure_change(s, "Down key in the main menu", keys::down, [&] { return s.cursor().row == 8; });
+    measure_change(s, "Up key in the main menu", keys::up, [&] { return s.cursor().row == 7; });
+    measure_change(s, "opening a submenu", "m", [&] { return s.cursor().row == 6; });
+    measure_change(s, "closing a submenu", keys::esc, [&] { return s.cursor().row == 7; });
+    measure_change(s, "opening the files menu", "f",
+                   [&] { return s.cursor().row == 8 && s.cursor().col == 3; });
+    // The Abort field: its editor starts on the field's first cell.
+    s.send("a");
+    s.wait_until([&] { return s.cursor().col == 13; }, 5000);
+    s.wait_quiet(150);
+    measure_change(s, "one character typed into a path field", "x",
+                   [&] { return s.cursor().col == 14; });
+    figure("peak resident memory", "MB", "< 4", [](double w) {
+        return w < 4;
+    }).values.push_back(double(proc_status(s.pid(), "VmHWM")) / 1024.0);
+    s.send(keys::esc);
+    s.send(keys::esc);
+    s.send("e");
+    s.wait_exit(5000);
+    std::filesystem::remove_all(dir);
+}
+
+// Key latency: Down and Up in turn, from writing the key to the cursor's arrival, which is
+// the last thing the program's answer sets.
+void run_latency(int keys_count) {
+    std::string dir = temp_dir();
+    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    s.wait_until([&] { return main_menu_ready(s); }, 10000);
+    s.wait_quiet(200);
+    std::vector<double> latencies;
+    for (int i = 0; i < keys_count; ++i) {
+        const bool down = i % 2 == 0;
+        const int row = down ? 8 : 7;
+        Clock::time_point start = Clock::now();
+        s.send(down ? keys::down : keys::up);
+        s.wait_until([&] { return s.cursor().row == row; }, 5000);
+        latencies.push_back(ms_since(start));
+    }
+    figure("key latency, median", "ms", "<= 0.3", [](double w) {
+        return w <= 0.3;
+    }).values.push_back(median(latencies));
+    figure("key latency, 99th percentile", "ms", "< 3", [](double w) {
+        return w < 3;
+    }).values.push_back(percentile(latencies, 99));
+    s.send("e");
+    s.wait_exit(5000);
+    std::filesystem::remove_all(dir);
+}
+
+// Makes a settings file with the screen blanker set to one minute, through the program.
+void write_blanker_file(const std::string& dir) {
+    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    s.wait_until([&] { return main_menu_ready(s); }, 10000);
+    s.send("s");
+    s.wait_for_text("Screen blank");
+    s.send("b");
+    s.wait_quiet(150);
+    s.send("1");
+    s.send(keys::enter);
+    s.wait_quiet(150);
+    s.send(keys::esc);
+    s.wait_quiet(150);
+    s.send("q");
+    s.wait_exit(5000);
+}
+
+struct IdleRun {
+    std::string dir;
+    std::unique_ptr<PtySession> session;
+    double cpu_start = 0;
+    long switches_start = 0;
+    std::vector<ScreenShot> shots;
+    size_t bytes_at_last_shot = 0;
+};
+
+// Idle cost at the main menu: several programs side by side, half of them with the
+// blanker on, each watched for the whole period; clock updates are caught as they come.
+void run_idle(int seconds, int runs_each) {
+    std::vector<IdleRun> runs(2 * runs_each);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        IdleRun& r = runs[i];
+        r.dir = temp_dir();
+        if (i % 2 == 1) write_blanker_file(r.dir);
+        r.session = std::make_unique<PtySession>(tamsetup_binary(), std::vector<std::string>{},
+                                                 options_in(r.dir));
+        r.session->wait_until([&] { return main_menu_ready(*r.session); }, 10000);
+        r.session->wait_quiet(200);
+    }
+    for (IdleRun& r : runs) {
+        r.cpu_start = proc_cpu_seconds(r.session->pid());
+        r.switches_start = proc_status(r.session->pid(), "voluntary_ctxt_switches");
+        r.shots.push_back(take_shot(*r.session));
+        r.bytes_at_last_shot = r.session->output().size();
+    }
+    Clock::time_point start = Clock::now();
+    while (ms_since(start) < seconds * 1000.0) {
+        for (IdleRun& r : runs) {
+            r.session->pump();
+            if (r.session->output().size() == r.bytes_at_last_shot) continue;
+            r.session->wait_quiet(50, 1000);
+            ScreenShot now = take_shot(*r.session);
+            size_t bytes = r.session->output().size() - r.bytes_at_last_shot;
+            int changed = changed_cells(r.shots.back(), now);
+            long least = least_bytes(r.shots.back(), now);
+            bool blanked = now.at(30, 7).ch == U' ' && now.at(0, 0).ch == U' ';
+            if (!blanked && changed > 0 && changed < 40) { // a clock update
+                figure("one clock update: bytes", "B").values.push_back(double(bytes));
+                figure("one clock update: changed cells", "cells").values.push_back(changed);
+                figure("one clock update: bytes / least bytes", "ratio", "<= 1.10", [](double w) {
+                    return w <= 1.10;
+                }).values.push_back(least ? double(bytes) / double(least) : 0);
+            }
+            r.shots.push_back(now);
+            r.bytes_at_last_shot = r.session->output().size();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double elapsed = ms_since(start) / 1000.0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        IdleRun& r = runs[i];
+        const char* which = i % 2 ? "blanker on" : "blanker off";
+        double cpu = proc_cpu_seconds(r.session->pid()) - r.cpu_start;
+        long switches = proc_status(r.session->pid(), "voluntary_ctxt_switches") - r.switches_start;
+        figure(std::string("idle CPU, ") + which, "%", "< 0.01", [](double w) {
+            return w < 0.01;
+        }).values.push_back(cpu / elapsed * 100.0);
+        figure(std::string("idle wake-ups, ") + which, "per min", "<= 2", [](double w) {
+            return w <= 2;
+        }).values.push_back(double(switches) / elapsed * 60.0);
+        r.session->send(keys::esc); // ends a blank
+        r.session->send("e");
+        r.session->wait_exit(5000);
+        std::filesystem::remove_all(r.dir);
+    }
+    figure("idle measurement period", "s").values.push_back(elapsed);
+}
+
+void print_table() {
+    std::printf("%-48s %10s %10s %10s  %-8s %-8s %s\n", "figure", "min", "median", "max", "unit",
+                "target", "met");
+    bool all_met = true;
+    for (const Figure& f : figures) {
+        if (f.values.empty()) continue;
+        double low = *std::min_element(f.values.begin(), f.values.end());
+        double high = *std::max_element(f.values.begin(), f.values.end());
+        const char* met = "";
+        if (f.met) {
+            bool ok = f.met(high);
+            all_met = all_met && ok;
+            met = ok ? "yes" : "NO";
+        }
+        std::printf("%-48s %10.3f %10.3f %10.3f  %-8s %-8s %s\n", f.name.c_str(), low,
+                    median(f.values), high, f.unit.c_str(), f.target.c_str(), met);
+    }
+    std::printf("\n%s\n",
+                all_met ? "every target met" : "some targets missed (the worst run counts)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int runs = 5;
+    for (int i = 0; i < runs; ++i) run_changes();
+    for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
+    run_idle(quick ? 20 : 120, 3);
+    print_table();
+    return 0;
+}

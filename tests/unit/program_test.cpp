@@ -1,0 +1,226 @@
+// The program as a whole on the headless terminal: the command line, "Quit and save",
+// "Exit and abandon", the screen and cursor put back, and a save that fails.
+#include "editors/menu_tree.h"
+#include "input/key_codes.h"
+#include "input/mouse.h"
+#include "settings/settings_file.h"
+#include "settings/working_vars.h"
+#include "shell/program.h"
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Read-back helpers.
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<char> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Ends the run as soon as the script is used up, even while the clock has a deadline
+// (the plain twin would then let time pass for ever).
+struct StoppingTerminal : HeadlessTerminal {
+    void wait_input(int64_t deadline_ms) override {
+        if (script_done()) throw ScriptEnded{};
+        HeadlessTerminal::wait_input(deadline_ms);
+    }
+};
+
+// The whole program in a scratch directory of its own.
+class Program : public ::testing::Test {
+  protected:
+    StoppingTerminal term;
+    std::string old_dir;
+    std::string dir;
+
+    void SetUp() override {
+        terminal = &term;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_dir = cwd;
+        char tmpl[] = "/tmp/tamsetup-program-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_dir.c_str()), 0);
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        terminal = nullptr;
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "tamsetup");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return tamsetup_main(int(args.size()), argv.data());
+    }
+    // Runs until the script is used up with the program still running.
+    void run_until_idle(std::vector<std::string> args) {
+        try {
+            run(std::move(args));
+            FAIL() << "the program ended";
+        } catch (const ScriptEnded&) {
+        }
+    }
+};
+
+TEST_F(Program, ClockKeepsTimeWhileTheMenuWaits) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    term.clock_ms = 1790769630'000; // Wednesday, September 30, 2026  12:00:30 pm
+    term.advance(61'000);
+    run_until_idle({});
+    EXPECT_EQ(screen_text(39, 1, 39), "Wednesday, September 30, 2026  12:01 pm");
+    EXPECT_EQ(term.clock_ms, 1790769691'000) << "slept until the clock was due";
+}
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    std::string name;
+};
+
+TEST(CommandLine, SwitchesIgnoredLastNameWinsCutTo63) {
+    const std::string long70(70, 'n');
+    const CommandLineCase cases[] = {
+        {{}, ""},
+        {{"/x", "-q"}, ""},
+        {{"a.inf"}, "a.inf"},
+        {{"-x", "a.inf", "/y"}, "a.inf"},
+        {{"a.inf", "b.inf"}, "b.inf"},
+        {{long70}, long70.substr(0, 63)},
+        {{long70, "short.inf"}, "short.inf"},
+        {{"short.inf", "-", "/"}, "short.inf"},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::memset(settings_name, 'z', sizeof settings_name);
+        settings_name[0] = '\0';
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "tamsetup");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        read_command_line(int(argv.size()), argv.data());
+        EXPECT_EQ(std::string(settings_name), c.name);
+        if (c.name.empty()) continue;
+        // The rest of the buffer is cleared, so nothing of a longer earlier name is left.
+        for (size_t i = c.name.size(); i < sizeof settings_name; ++i)
+            EXPECT_EQ(settings_name[i], '\0') << c.name << " at " << i;
+    }
+}
+
+TEST_F(Program, QuitAndSaveWritesTheDefaultFileAndPutsTheScreenBack) {
+    for (int i = 0; i < SCREEN_BYTES; ++i) screen_buffer[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> before(screen_buffer, screen_buffer + SCREEN_BYTES);
+    set_cursor_pos(5, 7);
+
+    term.type("q");
+    EXPECT_EQ(run({}), 0);
+
+    EXPECT_EQ(file_bytes("tamrk.inf").size(), 396u);
+    EXPECT_EQ(std::vector<uint8_t>(screen_buffer, screen_buffer + SCREEN_BYTES), before);
+    EXPECT_EQ(std::vector<uint8_t>(term.shown, term.shown + SCREEN_BYTES), before);
+    EXPECT_EQ(term.shown_cursor_col, 5);
+    EXPECT_EQ(term.shown_cursor_row, 7);
+    EXPECT_EQ(term.restores, 1);
+    // The main menu was abandoned where it stood, not closed on the way out.
+    EXPECT_EQ(main_menu.is_open, 1);
+}
+
+TEST_F(Program, LastNameOnTheCommandLineIsTheFileSaved) {
+    term.type("q");
+    EXPECT_EQ(run({"-x", "first.inf", "/y", "second.inf", "-z"}), 0);
+    EXPECT_FALSE(file_exists("first.inf"));
+    EXPECT_EQ(file_bytes("second.inf").size(), 396u);
+    EXPECT_STREQ(settings_path, "second.inf");
+}
+
+TEST_F(Program, ExitAndAbandonLeavesTheFileAsItWas) {
+    std::vector<char> original(843);
+    for (size_t i = 0; i < original.size(); ++i) original[i] = char(i * 13 + 1);
+    original[0] = char(3032 & 0xFF);
+    original[1] = char(3032 >> 8);
+    {
+        std::ofstream out("tamrk.inf", std::ios::binary);
+        out.write(original.data(), std::streamsize(original.size()));
+    }
+    // Change the poll period, then leave without saving.
+    term.type("sp");
+    term.type("9");
+    term.key(KEY_CODE_ENTER);
+    term.key(KEY_CODE_ESC);
+    term.type("e");
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(file_bytes("tamrk.inf"), original);
+    EXPECT_EQ(main_menu.is_open, 0);
+    EXPECT_EQ(term.restores, 1);
+}
+
+TEST_F(Program, FailedSaveSaysWhyAndStaysInTheMainMenu) {
+    term.type("q");
+    run_until_idle({"no-such-dir/tamrk.inf"});
+    EXPECT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top, 31), "   The settings were not saved:");
+    EXPECT_EQ(screen_text(left, top + 1, 28), "   No such file or directory");
+    EXPECT_EQ(screen_text(left, top + 2, 29), " Press any key to continue...");
+    EXPECT_EQ(cell_attr(left + 3, top), highlight_color);
+    EXPECT_EQ(cell_attr(left + 3, top + 1), normal_color);
+    EXPECT_FALSE(file_exists("no-such-dir"));
+    EXPECT_EQ(main_menu.is_open, 1);
+    EXPECT_EQ(term.restores, 0) << "the program has not ended";
+}
+
+TEST_F(Program, AfterAFailedSaveTheMenuGoesOnAndCanStillBeLeft) {
+    term.type("q");
+    term.type("x"); // closes the message
+    term.type("e");
+    EXPECT_EQ(run({"no-such-dir/tamrk.inf"}), 0);
+    EXPECT_EQ(save_failed_box.is_open, 0);
+    EXPECT_FALSE(file_exists("no-such-dir"));
+    EXPECT_EQ(term.restores, 1);
+}
+
+TEST_F(Program, FailedSaveKeepsTheMouseWorking) {
+    std::strcpy(settings_name, "no-such-dir/tamrk.inf");
+    load_settings();
+    mouse_active = int16_t(mouse_call(0));
+    mouse_call(1);
+    ASSERT_NE(mouse_active, 0);
+    term.click(0, 0); // closes the message box
+
+    main_menu.current = 6;
+    EXPECT_EQ(quit_and_save(&main_menu), 6);
+    EXPECT_EQ(save_failed_box.is_open, 0);
+    EXPECT_NE(mouse_active, 0);
+    EXPECT_EQ(mouse_pointer_level, 0) << "the pointer is shown again after the reset";
+    EXPECT_TRUE(mouse_reporting_wanted());
+    EXPECT_FALSE(file_exists("no-such-dir"));
+}
+
+TEST_F(Program, SaveFailedTextsFitTheirWindow) {
+    term.type("q");
+    run_until_idle({"no-such-dir/tamrk.inf"});
+    for (int i = 0; i < save_failed_box.height; ++i) {
+        int cells = 0;
+        for (const char* p = save_failed_box.items[i].text; *p; ++p)
+            cells += *p != '~' && *p != '&';
+        EXPECT_EQ(cells, save_failed_box.width) << i;
+    }
+    EXPECT_LE(save_failed_box.left + save_failed_box.width + 1, 79);
+}
+
+} // namespace
