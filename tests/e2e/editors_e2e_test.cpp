@@ -132,4 +132,44 @@ TEST_F(EditorsEndToEnd, OneChangeInEachEditorReachesTheFile) {
     }
 }
 
+// With the mouse switched on in the file, a right click cancels the color picker and the
+// ring schedule editor, and a left click on the grid chooses nothing.
+TEST_F(EditorsEndToEnd, RightClickCancelsThePickerAndTheScheduleEditor) {
+    std::vector<uint8_t> start = starting_file();
+    put_word(start, 130, 0x0020); // Mouse used
+    write_file(path, start);
+    PtyOptions options;
+    options.cwd = dir.path();
+    PtySession s(tamsetup_binary(), {"tamrk.inf"}, options);
+    ASSERT_TRUE(s.wait_for_text("Quit and save")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet()) << s.dump();
+    ASSERT_TRUE(s.mouse_reporting()) << s.dump();
+
+    step(s, "m");
+    step(s, "b");
+    ASSERT_TRUE(s.screen_contains("Test menu")) << s.dump();
+    step(s, keys::up);
+    s.click(60, 10, 0);
+    ASSERT_TRUE(s.wait_quiet()) << s.dump();
+    ASSERT_TRUE(s.screen_contains("Test menu")) << s.dump();
+    s.click(60, 10, 2);
+    ASSERT_TRUE(s.wait_quiet()) << s.dump();
+    ASSERT_FALSE(s.screen_contains("Test menu")) << s.dump();
+    step(s, keys::esc);
+
+    step(s, "r");
+    ASSERT_TRUE(s.screen_contains("Sunday from 12:00 am to 12:30 am")) << s.dump();
+    step(s, "c");
+    s.click(40, 12, 2);
+    ASSERT_TRUE(s.wait_quiet()) << s.dump();
+    ASSERT_FALSE(s.screen_contains("Wednesday")) << s.dump();
+
+    s.send("q");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    const std::vector<uint8_t> saved = read_file(path);
+    ASSERT_GE(saved.size(), 331u);
+    EXPECT_EQ(word_at(saved, 4), 0x1F); // border_color as loaded
+    for (int i = 132; i < 244; ++i) EXPECT_EQ(saved[i], start[i]) << "byte " << i;
+}
+
 } // namespace

@@ -197,6 +197,14 @@ TEST(Program, MainMenuGeometryFrameShadowAndBar) {
     EXPECT_FALSE(s.exited());
     EXPECT_TRUE(has_attr(s.cell(30, 8), BAR_ON));
     EXPECT_TRUE(s.screen_contains(" Exit and abandon  "));
+
+    // Up from the first row wraps to the last, About...
+    s.send(keys::up);
+    s.send(keys::up);
+    ASSERT_TRUE(s.wait_for_text("Check version and compile date.")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    EXPECT_TRUE(has_attr(s.cell(30, 16), BAR_ON));
+    EXPECT_TRUE(has_attr(s.cell(31, 7), HIGHLIGHT)) << "the bar left the first row";
 }
 
 TEST(Program, AboutBoxShowsVersionAndBuildDate) {
