@@ -39,6 +39,7 @@ class NcursesTerminal final : public Terminal {
     bool take_input();
     // Acts on signals that have come; true after a resize.
     bool handle_signals();
+    void suspend();
     void show();
     bool waiting_at_start = false;
     bool escape_at_start = false;
@@ -148,6 +149,7 @@ bool NcursesTerminal::handle_signals() {
         std::fflush(nullptr);
         _exit(128 + sig);
     }
+    if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
         too_small = !terminal_size_ok();
         // Everything again: the terminal may have lost or shifted what it showed.
@@ -158,6 +160,30 @@ bool NcursesTerminal::handle_signals() {
         return true;
     }
     return false;
+}
+
+// Ctrl-Z reaches the program as a key; a SIGTSTP from outside suspends it with the
+// terminal given back meanwhile, and everything comes back when it continues.
+void NcursesTerminal::suspend() {
+    const bool mouse = mouse_reporting_on();
+    switch_mouse_reporting(false);
+    output_finish();
+    endwin();
+    std::fflush(stdout);
+    stop_now();
+    // Continued: ncurses puts its modes back at the next update.
+    follow_terminal_size();
+    too_small = !terminal_size_ok();
+    output_invalidate();
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    if (too_small || cells) {
+        show();
+    } else {
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    if (mouse) switch_mouse_reporting(true);
 }
 
 bool NcursesTerminal::take_input() {
