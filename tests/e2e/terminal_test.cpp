@@ -276,6 +276,35 @@ TEST(Terminal, CrashRestoresTheTerminalAndDiesOfTheSignal) {
     expect_terminal_given_back(s);
 }
 
+class CrashSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfIt) {
+    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
+    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.signal(GetParam().sig);
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_signal(), GetParam().sig) << s.dump();
+    expect_terminal_given_back(s);
+    EXPECT_GT(s.output().rfind("\x1b[0 q"), s.output().rfind("\x1b[2 q")); // cursor shape too
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CrashSignal,
+                         ::testing::Values(SignalCase{"segv", SIGSEGV}, SignalCase{"bus", SIGBUS},
+                                           SignalCase{"fpe", SIGFPE}, SignalCase{"ill", SIGILL},
+                                           SignalCase{"abrt", SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Terminal, HangUpEndsTheProgramEvenWithSigHupIgnored) {
+    std::string script = "trap '' HUP; exec " + tool_path("screen_probe") + " " + EXIT_Q;
+    PtySession s("/bin/sh", {"-c", script});
+    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    s.hang_up();
+    ASSERT_TRUE(s.wait_exit()) << "still running after its terminal went away";
+    EXPECT_EQ(s.exit_code(), 128 + SIGHUP);
+}
+
 TEST(Terminal, CrashGivesBackTheTerminalModes) {
     // After the crash the shell reads a line: in the terminal's cooked mode again, the
     // typed text is echoed and Enter ends the line.

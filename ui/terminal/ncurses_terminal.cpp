@@ -9,6 +9,7 @@
 #include "ui/terminal/ncurses_parts.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,7 @@ class NcursesTerminal final : public Terminal {
     // Acts on signals that have come; true after a resize.
     bool handle_signals();
     void suspend();
+    [[noreturn]] void end_by_signal(int sig);
     void show();
     bool waiting_at_start = false;
     bool escape_at_start = false;
@@ -142,13 +144,15 @@ void NcursesTerminal::present(const uint8_t* new_cells, int col, int row, Cursor
     if (!too_small) output_present(cells, col, row, new_shape);
 }
 
+// Ended from outside: give the terminal back and leave without saving anything.
+void NcursesTerminal::end_by_signal(int sig) {
+    restore();
+    std::fflush(nullptr);
+    _exit(128 + sig);
+}
+
 bool NcursesTerminal::handle_signals() {
-    if (int sig = pending_termination()) {
-        // Ended from outside: give the terminal back and leave without saving anything.
-        restore();
-        std::fflush(nullptr);
-        _exit(128 + sig);
-    }
+    if (int sig = pending_termination()) end_by_signal(sig);
     if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
         too_small = !terminal_size_ok();
@@ -227,7 +231,8 @@ void NcursesTerminal::wait_input(int64_t deadline_ms) {
             // Wake at least once a minute, in case the clock was set back.
             timeout = int(left < 60000 ? left : 60000);
         }
-        wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
+        if (wait_readable(STDIN_FILENO, signal_wake_fd(), timeout) && terminal_gone(STDIN_FILENO))
+            end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
     }
 }
 

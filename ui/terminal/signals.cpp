@@ -87,14 +87,25 @@ void install_signal_handlers(const std::string& reset) {
     open_wake_pipe();
     crash_reset_length = reset.size() < sizeof crash_reset ? reset.size() : 0;
     std::memcpy(crash_reset, reset.data(), crash_reset_length);
-    for (int sig : TERMINATION_SIGNALS) set_handler(sig, on_termination, 0);
+    for (int sig : TERMINATION_SIGNALS) {
+        // A hang-up, interrupt or quit that the parent has us ignore (nohup, a background
+        // job) stays ignored; SIGTERM is always honoured.
+        struct sigaction old;
+        if (sig != SIGTERM && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        set_handler(sig, on_termination, 0);
+    }
     set_handler(SIGWINCH, on_resize, SA_RESTART);
     set_handler(SIGTSTP, on_suspend, SA_RESTART);
     for (int sig : CRASH_SIGNALS) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
 }
 
 void remove_signal_handlers() {
-    for (int sig : TERMINATION_SIGNALS) set_handler(sig, SIG_DFL, 0);
+    for (int sig : TERMINATION_SIGNALS) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == on_termination)
+            set_handler(sig, SIG_DFL, 0);
+    }
     for (int sig : CRASH_SIGNALS) set_handler(sig, SIG_DFL, 0);
     set_handler(SIGWINCH, SIG_DFL, 0);
     set_handler(SIGTSTP, SIG_DFL, 0);
