@@ -76,6 +76,9 @@ void blank_screen() {
 
     while (!key_waiting()) release_time();
     flush_keys(); // the key that ends the blank, and any behind it, reach nobody
+    // So do clicks made on the blank screen: they would hit what was hidden under it.
+    mouse_pressed(1);
+    mouse_pressed(2);
 
     restore_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, saved.get());
     mouse_call(1);

@@ -38,3 +38,7 @@ void switch_mouse_reporting(bool on) {
         std::fputs(sgr ? "\033[?1006l\033[?1000l" : "\033[?1000l", stdout);
     std::fflush(stdout);
 }
+
+bool mouse_reporting_on() {
+    return reporting;
+}

@@ -7,3 +7,5 @@
 bool terminal_reports_mouse();
 // Switches press and release reporting on or off; only a change reaches the terminal.
 void switch_mouse_reporting(bool on);
+// Whether reporting is switched on.
+bool mouse_reporting_on();

@@ -197,6 +197,14 @@ TEST(Program, MainMenuGeometryFrameShadowAndBar) {
     EXPECT_FALSE(s.exited());
     EXPECT_TRUE(has_attr(s.cell(30, 8), BAR_ON));
     EXPECT_TRUE(s.screen_contains(" Exit and abandon  "));
+
+    // Up from the first row wraps to the last, About...
+    s.send(keys::up);
+    s.send(keys::up);
+    ASSERT_TRUE(s.wait_for_text("Check version and compile date.")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    EXPECT_TRUE(has_attr(s.cell(30, 16), BAR_ON));
+    EXPECT_TRUE(has_attr(s.cell(31, 7), HIGHLIGHT)) << "the bar left the first row";
 }
 
 TEST(Program, AboutBoxShowsVersionAndBuildDate) {
@@ -242,6 +250,34 @@ TEST(Program, SubmenuOpensOnItsHotKeyAndEscLeavesIt) {
     // Back in the main menu with the bar on Session control.
     EXPECT_TRUE(has_attr(s.cell(30, 9), BAR_ON));
     EXPECT_EQ(cells_text(s, 11, 24, 54), "Enable mouse, auto user time and lastuser adjust, etc.");
+}
+
+TEST(Program, MouseChoosesWhenTheFileSwitchesItOn) {
+    TempDir dir;
+    {
+        PtySession first(tamsetup_binary(), {}, in_dir(dir));
+        ASSERT_TRUE(main_screen_up(first)) << first.dump();
+        first.send("q");
+        ASSERT_TRUE(first.wait_exit()) << first.dump();
+        EXPECT_FALSE(first.mode_ever_set(1000)) << "Mouse used is off in the defaults";
+    }
+    std::vector<char> settings = file_bytes(dir.file("tamrk.inf"));
+    ASSERT_EQ(settings.size(), 396u);
+    settings[130] = 0x20; // Mouse used
+    write_file(dir.file("tamrk.inf"), settings);
+
+    PtySession s(tamsetup_binary(), {}, in_dir(dir));
+    ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    ASSERT_TRUE(s.mouse_reporting());
+    s.click(35, 16); // " About...          "
+    ASSERT_TRUE(s.wait_for_text("V3.032")) << s.dump();
+    s.click(5, 5, 2); // a right click closes it
+    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("V3.032"); })) << s.dump();
+    s.click(35, 14); // " Exit and abandon  "
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_FALSE(s.mouse_reporting());
+    EXPECT_EQ(file_bytes(dir.file("tamrk.inf")), settings);
 }
 
 struct WarningCase {
@@ -326,7 +362,8 @@ TEST(Program, ExitAndAbandonLeavesTheFileByteForByte) {
 TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     TempDir dir;
     const std::string path = dir.file("tamrk.inf");
-    const std::vector<char> original = settings_of_version(3032, 843);
+    std::vector<char> original = settings_of_version(3032, 843);
+    original[130] |= 0x20; // Mouse used: the mouse must work on after the failed save
     write_file(path, original);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
@@ -348,7 +385,8 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     EXPECT_FALSE(s.exited());
     EXPECT_EQ(file_bytes(path), original);
 
-    s.send("x");
+    ASSERT_TRUE(s.mouse_reporting());
+    s.click(40, 16); // a click closes the message
     ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("not saved"); })) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains(" Exit and abandon  "));
@@ -358,7 +396,9 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
     s.send("x");
     ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("not saved"); })) << s.dump();
-    s.send("e");
+    ASSERT_TRUE(s.wait_quiet());
+    EXPECT_TRUE(s.mouse_reporting());
+    s.click(35, 14); // on " Exit and abandon  "
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_code(), 0);
     EXPECT_EQ(file_bytes(path), original);

@@ -15,6 +15,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,8 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     child = forkpty(&master, nullptr, nullptr, &ws);
     if (child < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (child == 0) {
+        const struct rlimit no_core = {0, 0}; // crash tests leave no core files behind
+        setrlimit(RLIMIT_CORE, &no_core);
         if (cwd && chdir(cwd) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -222,6 +225,11 @@ void PtySession::resize(int cols, int rows) {
     ws.ws_col = (unsigned short)cols;
     // The kernel sends SIGWINCH to the terminal's foreground process group.
     ioctl(master, TIOCSWINSZ, &ws);
+}
+
+void PtySession::hang_up() {
+    if (master >= 0) close(master);
+    master = -1;
 }
 
 void PtySession::signal(int sig) {

@@ -138,6 +138,9 @@ class PtySession {
     void click(int col, int row, int button = 0);
     void resize(int cols, int rows); // TIOCSWINSZ on the pty, then SIGWINCH
     void signal(int sig);
+    // Closes the terminal's master side, as when the window or the connection goes away
+    // (the kernel sends SIGHUP). No more output can be read after it.
+    void hang_up();
     int pid() const { return child; }
 
     // Bounded waits; each reads the program's output while it waits and answers whether

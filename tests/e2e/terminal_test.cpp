@@ -276,6 +276,35 @@ TEST(Terminal, CrashRestoresTheTerminalAndDiesOfTheSignal) {
     expect_terminal_given_back(s);
 }
 
+class CrashSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfIt) {
+    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
+    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.signal(GetParam().sig);
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_signal(), GetParam().sig) << s.dump();
+    expect_terminal_given_back(s);
+    EXPECT_GT(s.output().rfind("\x1b[0 q"), s.output().rfind("\x1b[2 q")); // cursor shape too
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CrashSignal,
+                         ::testing::Values(SignalCase{"segv", SIGSEGV}, SignalCase{"bus", SIGBUS},
+                                           SignalCase{"fpe", SIGFPE}, SignalCase{"ill", SIGILL},
+                                           SignalCase{"abrt", SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Terminal, HangUpEndsTheProgramEvenWithSigHupIgnored) {
+    std::string script = "trap '' HUP; exec " + tool_path("screen_probe") + " " + EXIT_Q;
+    PtySession s("/bin/sh", {"-c", script});
+    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    s.hang_up();
+    ASSERT_TRUE(s.wait_exit()) << "still running after its terminal went away";
+    EXPECT_EQ(s.exit_code(), 128 + SIGHUP);
+}
+
 TEST(Terminal, CrashGivesBackTheTerminalModes) {
     // After the crash the shell reads a line: in the terminal's cooked mode again, the
     // typed text is echoed and Enter ends the line.
@@ -406,6 +435,65 @@ TEST(Terminal, WaitingForInputUsesNoProcessor) {
     EXPECT_TRUE(s.wait_quiet(1000, 10000));
     const long used = cpu_ticks(s.pid()) - before;
     EXPECT_LE(used, 5) << "ticks used while idle";
+}
+
+} // namespace
+
+namespace {
+
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
+    PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q});
+    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    const size_t before = s.output().size();
+    // The harness's child leads its own session, so nothing can stop it: SIGTSTP gives
+    // the terminal back and takes it again at once, as a continued program does.
+    s.signal(SIGTSTP);
+    ASSERT_TRUE(s.wait_until([&] {
+        const std::string tail = s.output().substr(before);
+        const size_t left = tail.find("\x1b[?1049l");
+        return left != std::string::npos && tail.find("\x1b[?1049h", left) != std::string::npos &&
+               s.mouse_reporting() && s.screen_contains("last none");
+    })) << s.dump();
+    const std::string tail = s.output().substr(before);
+    EXPECT_LT(tail.find("\x1b[?1000l"), tail.find("\x1b[?1049l")); // mouse off first
+    EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
+    s.send("a");
+    EXPECT_TRUE(s.wait_for_text_at(40, 9, "last 1E61")) << s.dump();
+}
+
+// The real program, before the main screen: refusing a terminal and giving up at the
+// too-small notice happen before the settings file is read, and leave it untouched.
+TEST(Terminal, ProgramGivesUpAtTheNoticeWithoutTouchingTheSettings) {
+    TempDir dir;
+    const std::string content(843, '\x5A');
+    {
+        FILE* f = std::fopen(dir.file("tamrk.inf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    PtyOptions options;
+    options.cwd = dir.path();
+    options.cols = 79;
+    options.rows = 25;
+    PtySession s(tamsetup_binary(), {}, options);
+    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("79x25"));
+    s.send("\x1b");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_code(), 1);
+    expect_terminal_given_back(s);
+    std::ifstream file(dir.file("tamrk.inf"), std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, content);
+}
+
+TEST(Terminal, ProgramRefusesANonTerminal) {
+    std::string script = tamsetup_binary() + " </dev/null; echo \"code=$?\"; read x";
+    PtySession s("/bin/sh", {"-c", script});
+    ASSERT_TRUE(s.wait_for_text("code=1")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("tamsetup: standard input and output must be a terminal"));
 }
 
 } // namespace

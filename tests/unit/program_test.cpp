@@ -211,6 +211,16 @@ TEST_F(Program, FailedSaveKeepsTheMouseWorking) {
     EXPECT_FALSE(file_exists("no-such-dir"));
 }
 
+TEST_F(Program, QuitAndSaveResetsTheMouseThenWritesAndDoesNotReturn) {
+    load_settings(); // tamrk.inf in the scratch directory, not there yet
+    mouse_active = int16_t(mouse_call(0));
+    mouse_call(1);
+    ASSERT_EQ(mouse_pointer_level, 0);
+    EXPECT_ANY_THROW(quit_and_save(&main_menu));
+    EXPECT_EQ(mouse_pointer_level, -1) << "the driver reset hides the pointer";
+    EXPECT_EQ(file_bytes("tamrk.inf").size(), 396u);
+}
+
 TEST_F(Program, SaveFailedTextsFitTheirWindow) {
     term.type("q");
     run_until_idle({"no-such-dir/tamrk.inf"});

@@ -42,5 +42,9 @@ void remove_signal_handlers();
 int signal_wake_fd();
 // The termination signal that has come (SIGTERM, SIGHUP, SIGQUIT, SIGINT), or 0.
 int pending_termination();
+// Whether a suspend (SIGTSTP) was asked for since the last call.
+bool take_suspend();
+// Suspends the process as SIGTSTP would; returns when it is continued.
+void stop_now();
 // Whether the window size has changed since the last call.
 bool take_resize();

@@ -9,6 +9,7 @@
 #include "ui/terminal/ncurses_parts.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,8 @@ class NcursesTerminal final : public Terminal {
     bool take_input();
     // Acts on signals that have come; true after a resize.
     bool handle_signals();
+    void suspend();
+    [[noreturn]] void end_by_signal(int sig);
     void show();
     bool waiting_at_start = false;
     bool escape_at_start = false;
@@ -141,13 +144,16 @@ void NcursesTerminal::present(const uint8_t* new_cells, int col, int row, Cursor
     if (!too_small) output_present(cells, col, row, new_shape);
 }
 
+// Ended from outside: give the terminal back and leave without saving anything.
+void NcursesTerminal::end_by_signal(int sig) {
+    restore();
+    std::fflush(nullptr);
+    _exit(128 + sig);
+}
+
 bool NcursesTerminal::handle_signals() {
-    if (int sig = pending_termination()) {
-        // Ended from outside: give the terminal back and leave without saving anything.
-        restore();
-        std::fflush(nullptr);
-        _exit(128 + sig);
-    }
+    if (int sig = pending_termination()) end_by_signal(sig);
+    if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
         too_small = !terminal_size_ok();
         // Everything again: the terminal may have lost or shifted what it showed.
@@ -158,6 +164,30 @@ bool NcursesTerminal::handle_signals() {
         return true;
     }
     return false;
+}
+
+// Ctrl-Z reaches the program as a key; a SIGTSTP from outside suspends it with the
+// terminal given back meanwhile, and everything comes back when it continues.
+void NcursesTerminal::suspend() {
+    const bool mouse = mouse_reporting_on();
+    switch_mouse_reporting(false);
+    output_finish();
+    endwin();
+    std::fflush(stdout);
+    stop_now();
+    // Continued: ncurses puts its modes back at the next update.
+    follow_terminal_size();
+    too_small = !terminal_size_ok();
+    output_invalidate();
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    if (too_small || cells) {
+        show();
+    } else {
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    if (mouse) switch_mouse_reporting(true);
 }
 
 bool NcursesTerminal::take_input() {
@@ -201,7 +231,8 @@ void NcursesTerminal::wait_input(int64_t deadline_ms) {
             // Wake at least once a minute, in case the clock was set back.
             timeout = int(left < 60000 ? left : 60000);
         }
-        wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
+        if (wait_readable(STDIN_FILENO, signal_wake_fd(), timeout) && terminal_gone(STDIN_FILENO))
+            end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
     }
 }
 

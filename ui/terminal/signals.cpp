@@ -12,6 +12,7 @@ namespace {
 // What the handlers may touch: flags, the pipe and bytes prepared beforehand.
 volatile sig_atomic_t termination_signal;
 volatile sig_atomic_t resized;
+volatile sig_atomic_t suspend_asked;
 int wake_pipe[2] = {-1, -1};
 char crash_reset[512];
 size_t crash_reset_length;
@@ -34,6 +35,11 @@ void on_termination(int sig) {
 
 void on_resize(int) {
     resized = 1;
+    wake();
+}
+
+void on_suspend(int) {
+    suspend_asked = 1;
     wake();
 }
 
@@ -81,16 +87,28 @@ void install_signal_handlers(const std::string& reset) {
     open_wake_pipe();
     crash_reset_length = reset.size() < sizeof crash_reset ? reset.size() : 0;
     std::memcpy(crash_reset, reset.data(), crash_reset_length);
-    for (int sig : TERMINATION_SIGNALS) set_handler(sig, on_termination, 0);
+    for (int sig : TERMINATION_SIGNALS) {
+        // A hang-up, interrupt or quit that the parent has us ignore (nohup, a background
+        // job) stays ignored; SIGTERM is always honoured.
+        struct sigaction old;
+        if (sig != SIGTERM && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        set_handler(sig, on_termination, 0);
+    }
     set_handler(SIGWINCH, on_resize, SA_RESTART);
+    set_handler(SIGTSTP, on_suspend, SA_RESTART);
     for (int sig : CRASH_SIGNALS) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
 }
 
 void remove_signal_handlers() {
-    for (int sig : TERMINATION_SIGNALS) set_handler(sig, SIG_DFL, 0);
+    for (int sig : TERMINATION_SIGNALS) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == on_termination)
+            set_handler(sig, SIG_DFL, 0);
+    }
     for (int sig : CRASH_SIGNALS) set_handler(sig, SIG_DFL, 0);
     set_handler(SIGWINCH, SIG_DFL, 0);
-    set_handler(SIGTSTP, SIG_DFL, 0); // ncurses' suspend handler has no screen any more
+    set_handler(SIGTSTP, SIG_DFL, 0);
     crash_reset_length = 0;
 }
 
@@ -101,6 +119,19 @@ int signal_wake_fd() {
 int pending_termination() {
     drain_wake_pipe();
     return termination_signal;
+}
+
+bool take_suspend() {
+    drain_wake_pipe();
+    if (!suspend_asked) return false;
+    suspend_asked = 0;
+    return true;
+}
+
+void stop_now() {
+    set_handler(SIGTSTP, SIG_DFL, 0);
+    raise(SIGTSTP); // stops here until continued (at once when nobody can continue it)
+    set_handler(SIGTSTP, on_suspend, SA_RESTART);
 }
 
 bool take_resize() {

@@ -1,0 +1,145 @@
+// Byte strings as terminals send them, read through ncurses in a pseudo-terminal with the
+// program's own input modes, and decoded into the key codes and clicks the program sees.
+#include "input/terminal/key_decoder.h"
+#include "input/terminal/terminal_input.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// An ncurses screen on the slave side of a pseudo-terminal; the test types into the
+// master side.
+class PtyInput : public ::testing::Test {
+  protected:
+    int master = -1, slave = -1;
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    SCREEN* screen = nullptr;
+
+    void open_screen(const char* term) {
+        std::setlocale(LC_ALL, "C.UTF-8"); // as the program chooses when no locale is set
+        struct winsize ws = {};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        in = fdopen(dup(slave), "r");
+        out = fdopen(dup(slave), "w");
+        screen = newterm(term, out, in);
+        ASSERT_NE(screen, nullptr);
+        set_term(screen);
+        set_terminal_input_modes();
+    }
+    void SetUp() override {
+        unsetenv("ESCDELAY");
+        open_screen("xterm-256color");
+    }
+    void TearDown() override {
+        if (screen) {
+            endwin();
+            delscreen(screen);
+        }
+        if (in) fclose(in);
+        if (out) fclose(out);
+        close(master);
+        close(slave);
+    }
+
+    // Types the bytes and collects what they decode to, until events have come and the
+    // line has been quiet briefly (bounded by a generous timeout).
+    std::vector<InputEvent> type(const std::string& bytes) {
+        EXPECT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        std::vector<InputEvent> events;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!wait_readable(fileno(in), -1, events.empty() ? 200 : 50)) {
+                if (!events.empty()) break;
+                continue;
+            }
+            for (const InputEvent& e : decode_terminal_input(read_terminal_input()))
+                events.push_back(e);
+        }
+        return events;
+    }
+
+    std::vector<uint16_t> keys_of(const std::string& bytes) {
+        std::vector<uint16_t> codes;
+        for (const InputEvent& e : type(bytes))
+            if (e.kind == InputEvent::key) codes.push_back(e.code);
+        return codes;
+    }
+};
+
+struct BytesCase {
+    const char* bytes;
+    std::vector<uint16_t> codes;
+};
+
+TEST_F(PtyInput, XtermKeysBecomeBiosCodes) {
+    const BytesCase cases[] = {
+        {"a", {0x1E61}},          {"\r", {0x1C0D}},       {"\x1bOM", {0x1C0D}}, // keypad Enter
+        {"\x7f", {0x0E08}},       {"\x08", {0x0E08}},     {"\t", {0x0F09}},
+        {"\x03", {0x2E03}},   // Ctrl-C, a character in raw mode
+        {"\x1a", {0x2C1A}},   // Ctrl-Z
+        {"\x1c", {0x2B1C}},   // Ctrl-backslash
+        {"\x1b[A", {0x4800}}, // normal cursor keys
+        {"\x1bOA", {0x4800}}, // application cursor keys
+        {"\x1b[B", {0x5000}},     {"\x1bOD", {0x4B00}},   {"\x1b[C", {0x4D00}},
+        {"\x1bOH", {0x4700}},     {"\x1b[H", {0x4700}},   {"\x1bOF", {0x4F00}},
+        {"\x1b[1~", {0x4700}}, // Home on the Linux console, screen and tmux
+        {"\x1b[4~", {0x4F00}},    {"\x1b[5~", {0x4900}},  {"\x1b[6~", {0x5100}},
+        {"\x1b[2~", {0x5200}},    {"\x1b[3~", {0x5300}},  {"\x1bOP", {0x3B00}},
+        {"\x1bOS", {0x3E00}},     {"\x1b[15~", {0x3F00}}, {"\x1b[21~", {0x4400}},
+        {"\x1b[11~", {0x3B00}},  // rxvt's F1
+        {"\x1b[[A", {0x3B00}},   // the Linux console's F1
+        {"\x1b[1;5C", {0x7400}}, // Ctrl-Right
+        {"\x1bx", {0x2D00}},     // Alt-x
+        {"\x1b", {0x011B}},      // a lone Esc, after the Esc delay
+        {"\xc3\xa9", {0x0082}},  // é
+        {"xy", {0x2D78, 0x1579}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes), c.codes) << c.bytes + 1;
+}
+
+TEST_F(PtyInput, LoneEscIsNotHeldBackLong) {
+    // ncurses waits this long after an Esc for the rest of a sequence; its default is a
+    // whole second.
+    EXPECT_LE(get_escdelay(), 50);
+    EXPECT_GT(get_escdelay(), 0);
+}
+
+TEST_F(PtyInput, MouseReportsBecomePresses) {
+    std::vector<InputEvent> events = type("\x1b[<0;13;6M\x1b[<0;13;6m\x1b[<2;1;1M\x1b[<2;1;1m");
+    std::vector<std::pair<int, int>> presses;
+    for (const auto& e : events)
+        if (e.kind == InputEvent::press) presses.push_back({e.button, e.col * 100 + e.row});
+    EXPECT_EQ(presses, (std::vector<std::pair<int, int>>{{0, 1205}, {1, 0}}));
+}
+
+class PtyInputX10 : public PtyInput {
+  protected:
+    void SetUp() override {
+        unsetenv("ESCDELAY");
+        open_screen("tmux-256color");
+    }
+};
+
+TEST_F(PtyInputX10, X10ReportsAndTmuxKeys) {
+    std::vector<InputEvent> events = type("\x1b[M !!\x1b[M#!!");
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, InputEvent::press);
+    EXPECT_EQ(events[1].button, 0);
+    EXPECT_EQ(keys_of("\x1b[1~"), std::vector<uint16_t>{0x4700});
+    EXPECT_EQ(keys_of("\x1bOA"), std::vector<uint16_t>{0x4800});
+    EXPECT_EQ(keys_of("\x1b[A"), std::vector<uint16_t>{0x4800});
+}
+
+} // namespace
