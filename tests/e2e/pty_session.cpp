@@ -392,6 +392,28 @@ bool PtySession::wait_exit(int timeout_ms) {
     }
 }
 
+bool PtySession::wait_input_taken(int timeout_ms) {
+    if (master < 0) return false;
+    const char* slave_name = ptsname(master);
+    if (!slave_name) return false;
+    const std::string slave_path = slave_name;
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        // The slave is opened only for the look: held open it would keep the end of the
+        // program's output from showing on the master.
+        int waiting = -1;
+        int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave >= 0) {
+            if (ioctl(slave, FIONREAD, &waiting) != 0) waiting = -1;
+            close(slave);
+        }
+        if (waiting == 0) return true;
+        int left = ms_left(end);
+        if (left == 0) return false;
+        read_some(left < 10 ? left : 10);
+    }
+}
+
 int PtySession::exit_code() const {
     return has_exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

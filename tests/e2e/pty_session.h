@@ -151,6 +151,11 @@ class PtySession {
     // Until no output has come for quiet_ms.
     bool wait_quiet(int quiet_ms = 300, int timeout_ms = 10000);
     bool wait_exit(int timeout_ms = 10000);
+    // Until the program has read everything sent to it (the terminal's input queue is
+    // empty): for input that shows nothing, before the next step depends on its being
+    // taken, e.g. keys typed at a notice before the window grows. (In the terminal's line
+    // mode, which full-screen programs switch off, only whole lines count.)
+    bool wait_input_taken(int timeout_ms = 10000);
     // Reads whatever output is there now, without waiting.
     void pump();
 

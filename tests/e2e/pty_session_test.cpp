@@ -79,3 +79,18 @@ TEST(PtySession, CursorAndQuiet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PtySession, KnowsWhetherTheProgramHasReadItsInput) {
+    PtySession idle("/bin/sh", {"-c", "echo ready; exec sleep 60"});
+    ASSERT_TRUE(idle.wait_for_text("ready")) << idle.dump();
+    idle.send("abc\r"); // a whole line: the terminal is in its line mode here
+    EXPECT_FALSE(idle.wait_input_taken(300)); // nobody reads: the bytes stay queued
+    PtySession reader("/bin/sh", {"-c", "echo ready; exec cat >/dev/null"});
+    ASSERT_TRUE(reader.wait_for_text("ready")) << reader.dump();
+    reader.send("abc\r");
+    EXPECT_TRUE(reader.wait_input_taken());
+}
+
+} // namespace

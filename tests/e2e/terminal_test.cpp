@@ -306,14 +306,15 @@ TEST(Terminal, HangUpEndsTheProgramEvenWithSigHupIgnored) {
 }
 
 TEST(Terminal, CrashGivesBackTheTerminalModes) {
-    // After the crash the shell reads a line: in the terminal's cooked mode again, the
+    // After the crash the shell reads a line: in the terminal's line mode again, the
     // typed text is echoed and Enter ends the line.
-    std::string script =
-        tool_path("screen_probe") + " --abort=1E61 " + EXIT_Q + "; read line; echo \"got=$line\"";
+    std::string script = tool_path("screen_probe") + " --abort=1E61 " + EXIT_Q +
+                         "; echo \"crashed=$?\"; read line; echo \"got=$line\"";
     PtySession s("/bin/sh", {"-c", script});
     ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
     s.send("a");
-    ASSERT_TRUE(s.wait_until([&] { return !s.alt_screen(); })) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("crashed=134")) << s.dump(); // 128 + SIGABRT
+    EXPECT_FALSE(s.alt_screen());
     s.send("hello\r");
     EXPECT_TRUE(s.wait_for_text("got=hello")) << s.dump();
     EXPECT_TRUE(s.screen_contains("hello"));
@@ -328,7 +329,7 @@ TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     EXPECT_FALSE(s.screen_contains("screen_probe"));
     s.send("a");
     s.send("\x1b"); // Esc does not end the program once it runs
-    ASSERT_TRUE(s.wait_quiet());
+    ASSERT_TRUE(s.wait_input_taken()) << s.dump();
     s.resize(100, 30);
     ASSERT_TRUE(s.wait_for_text("screen_probe")) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
