@@ -151,10 +151,11 @@ class PtySession {
     // Until no output has come for quiet_ms.
     bool wait_quiet(int quiet_ms = 300, int timeout_ms = 10000);
     bool wait_exit(int timeout_ms = 10000);
-    // Until the program has read everything sent to it (the terminal's input queue is
-    // empty): for input that shows nothing, before the next step depends on its being
-    // taken, e.g. keys typed at a notice before the window grows. (In the terminal's line
-    // mode, which full-screen programs switch off, only whole lines count.)
+    // Until the program has read everything sent to it since the last such wait: for
+    // input that shows nothing, before the next step depends on its being taken, e.g.
+    // keys typed at a notice before the window grows. Watches the started program itself
+    // (not programs that a shell started from it), and counts what it reads from files
+    // too; false if it ends first.
     bool wait_input_taken(int timeout_ms = 10000);
     // Reads whatever output is there now, without waiting.
     void pump();
@@ -187,6 +188,7 @@ class PtySession {
     void scan_modes(const char* bytes, size_t len);
     bool read_some(int timeout_ms); // true when output arrived
     void reap(bool block);
+    long long bytes_read() const;
 
     int master = -1;
     int child = -1;
@@ -199,7 +201,9 @@ class PtySession {
     // DEC private mode tracking.
     std::vector<std::pair<int, bool>> modes; // mode, currently set
     std::vector<int> modes_seen;
-    std::string pending_csi; // a private-mode sequence cut off at the end of a read
+    std::string pending_csi;      // a private-mode sequence cut off at the end of a read
+    long long read_baseline = -1; // the child's read count before the first unconfirmed send
+    size_t sent_since_baseline = 0;
 
   public:
     // For the emulator's callbacks.
