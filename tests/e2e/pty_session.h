@@ -21,6 +21,9 @@
 //
 // Every wait is bounded (default 10 s, generous for sanitizer builds running in parallel)
 // and returns false on timeout; add `<< s.dump()` to an assertion to see the screen.
+// A wait ends as soon as its condition shows, and one screen update may arrive in several
+// pieces: before reading other cells of the same update, wait for the last of them (or
+// wait_quiet()).
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
 // an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
 // kills a child that is still running.
