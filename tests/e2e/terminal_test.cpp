@@ -332,8 +332,8 @@ TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     PtySession s(tool_path("screen_probe"), {EXIT_Q});
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     s.resize(60, 20);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
-    EXPECT_TRUE(s.screen_contains("60x20")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("60x20")) << s.dump(); // the notice's last size line
+    EXPECT_TRUE(s.screen_contains("80x25")) << s.dump();
     EXPECT_FALSE(s.screen_contains("screen_probe"));
     s.send("a");
     s.send("\x1b"); // Esc does not end the program once it runs
@@ -351,8 +351,8 @@ TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     // The key typed at the notice reached nobody; the next one does.
     EXPECT_TRUE(s.screen_contains("last none")) << s.dump();
     s.send("b");
-    EXPECT_TRUE(s.wait_for_text_at(40, 9, "last 3062")) << s.dump();
-    EXPECT_EQ(s.row_text(10).substr(40, 8), "key 3062");
+    EXPECT_TRUE(s.wait_for_text_at(40, 10, "key 3062")) << s.dump();
+    EXPECT_EQ(s.row_text(9).substr(40, 9), "last 3062");
 }
 
 TEST(Terminal, TooSmallAtStartEscEndsWithCode1) {
@@ -361,7 +361,8 @@ TEST(Terminal, TooSmallAtStartEscEndsWithCode1) {
     options.rows = 20;
     std::string script = tool_path("screen_probe") + "; echo \"code=$?\"; read x";
     PtySession s("/bin/sh", {"-c", script}, options);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump(); // the notice's last line
+    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("70x20"));
     s.send("a"); // ignored
     s.send("\x1b");
@@ -375,7 +376,8 @@ TEST(Terminal, TooSmallAtStartGoesOnWhenEnlarged) {
     options.cols = 80;
     options.rows = 24;
     PtySession s(tool_path("screen_probe"), {EXIT_Q}, options);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("80x24"));
     s.resize(80, 25);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
@@ -462,7 +464,7 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
         const size_t left = tail.find("\x1b[?1049l");
         return left != std::string::npos && tail.find("\x1b[?1049h", left) != std::string::npos &&
                s.mouse_reporting() && s.screen_contains("last none");
-    })) << s.dump();
+    })) << s.dump() << testing::PrintToString(s.output().substr(before));
     const std::string tail = s.output().substr(before);
     EXPECT_LT(tail.find("\x1b[?1000l"), tail.find("\x1b[?1049l")); // mouse off first
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
@@ -486,7 +488,8 @@ TEST(Terminal, ProgramGivesUpAtTheNoticeWithoutTouchingTheSettings) {
     options.cols = 79;
     options.rows = 25;
     PtySession s(tamsetup_binary(), {}, options);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("79x25"));
     s.send("\x1b");
     ASSERT_TRUE(s.wait_exit()) << s.dump();

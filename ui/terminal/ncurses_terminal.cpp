@@ -152,6 +152,7 @@ void NcursesTerminal::end_by_signal(int sig) {
 }
 
 bool NcursesTerminal::handle_signals() {
+    clear_signal_wake();
     if (int sig = pending_termination()) end_by_signal(sig);
     if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
