@@ -423,6 +423,7 @@ std::string output_emergency_reset() {
     };
     reset += "\033[?1000l\033[?1002l\033[?1006l"; // mouse reports off
     add("sgr0");
+    add("rmkx"); // cursor and keypad keys back in their normal mode, as endwin leaves them
     add("cnorm");
     if (shape_sequences) reset += "\033[0 q";
     add("rmcup");
