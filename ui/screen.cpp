@@ -6,6 +6,7 @@ uint8_t screen_buffer[SCREEN_BYTES];
 int16_t cursor_col;
 int16_t cursor_row;
 CursorShape cursor_shape = CursorShape::normal;
+int dropped_cell_writes;
 
 namespace {
 
@@ -17,15 +18,20 @@ inline int cell_index(int col, int row) {
 inline bool in_buffer(int index) {
     return index >= 0 && index < SCREEN_CELLS;
 }
+inline bool writable(int index) {
+    if (in_buffer(index)) return true;
+    ++dropped_cell_writes;
+    return false;
+}
 
 inline void write_cell(int index, uint8_t attr, uint8_t ch) {
-    if (!in_buffer(index)) return;
+    if (!writable(index)) return;
     screen_buffer[index * 2] = ch;
     screen_buffer[index * 2 + 1] = attr;
 }
 
 inline void write_attr(int index, uint8_t attr) {
-    if (in_buffer(index)) screen_buffer[index * 2 + 1] = attr;
+    if (writable(index)) screen_buffer[index * 2 + 1] = attr;
 }
 
 // The starting-cell test of the attribute fills: row and column taken as unsigned.
@@ -45,7 +51,7 @@ void set_attr(int16_t col, int16_t row, int16_t attr) {
 
 void invert_attr(int16_t col, int16_t row) {
     int index = cell_index(col, row);
-    if (in_buffer(index)) screen_buffer[index * 2 + 1] ^= 0x70;
+    if (writable(index)) screen_buffer[index * 2 + 1] ^= 0x70;
 }
 
 void put_string(int16_t col, int16_t row, int16_t attr, const char* text) {

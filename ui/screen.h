@@ -12,6 +12,10 @@ constexpr int SCREEN_BYTES = SCREEN_CELLS * 2;
 // Row after row, each cell a code page 437 character byte followed by its attribute byte.
 extern uint8_t screen_buffer[SCREEN_BYTES];
 
+// Writes that fell outside the buffer and were dropped, counted as a consistency check:
+// the program draws only on the screen, so tests and the fuzz target expect 0.
+extern int dropped_cell_writes;
+
 enum class CursorShape : uint8_t { normal, block };
 
 // The text cursor: its cell and its shape (the line editor's insert mode uses the block).

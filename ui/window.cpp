@@ -65,7 +65,36 @@ void draw_field(int16_t x, int16_t y, int16_t k, int16_t type, const void* data)
     if (n < k) fill_char_row(int16_t(x + n), y, int16_t(k - n), attr, ' ');
 }
 
+void note_window_opened(Window* w) {
+    if (window_stack.depth < WINDOW_STACK_SIZE) window_stack.windows[window_stack.depth] = w;
+    ++window_stack.depth;
+}
+
+// A close of anything but the newest open window is counted, and the window is taken out
+// of the stack wherever it stands so that the check goes on for the others.
+void note_window_closed(Window* w) {
+    WindowStack& s = window_stack;
+    const int stored = s.depth < WINDOW_STACK_SIZE ? s.depth : WINDOW_STACK_SIZE;
+    if (s.depth > WINDOW_STACK_SIZE) { // the newest ones were not kept: trust the close
+        --s.depth;
+        return;
+    }
+    if (stored > 0 && s.windows[stored - 1] == w) {
+        --s.depth;
+        return;
+    }
+    ++s.out_of_order_closes;
+    for (int i = stored - 1; i >= 0; --i) {
+        if (s.windows[i] != w) continue;
+        for (int j = i; j + 1 < stored; ++j) s.windows[j] = s.windows[j + 1];
+        --s.depth;
+        return;
+    }
+}
+
 } // namespace
+
+WindowStack window_stack;
 
 bool item_selectable(const MenuItem& item) {
     return item.text && item.text[0] == ' ';
@@ -143,6 +172,7 @@ int16_t open_window(Window* w) {
     if (!w->saved_cells) return 0;
 
     w->is_open = 1;
+    note_window_opened(w);
     mouse_call(2);
     const int16_t frame_left = int16_t(w->left - 1);
     const int16_t frame_top = int16_t(w->top - 1);
@@ -166,6 +196,7 @@ int16_t open_window(Window* w) {
 void close_window(Window* w) {
     if (!w || w->is_open == 0) return;
     w->is_open = 0;
+    note_window_closed(w);
     mouse_call(2);
     if (w->saved_cells)
         restore_rect(int16_t(w->left - 1), int16_t(w->top - 1), int16_t(w->width + 3),

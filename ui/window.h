@@ -57,6 +57,18 @@ int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int16_t redraw_window(Window* w);
 
+// A consistency check kept by open_window and close_window: the open windows, newest last,
+// and a count of closes of a window that was not the newest open one. Windows are opened
+// and closed in nested order, so out_of_order_closes stays 0; tests and the fuzz target
+// watch it. Beyond WINDOW_STACK_SIZE windows only depth is kept.
+constexpr int WINDOW_STACK_SIZE = 16;
+struct WindowStack {
+    Window* windows[WINDOW_STACK_SIZE];
+    int depth;
+    int out_of_order_closes;
+};
+extern WindowStack window_stack;
+
 // A row is selectable when its text begins with a space.
 bool item_selectable(const MenuItem& item);
 // The field of an item text: the cell offset from the row's first cell at which the first

@@ -1,6 +1,7 @@
 // The help file that ships with the program: every help key the program can ask for finds
 // its topic, each topic's window fits the screen and leaves the item it explains in view,
 // and each text line keeps the file's rules.
+#include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "test_support.h"
 
@@ -171,6 +172,33 @@ TEST(ShippedHelpFile, EveryHelpKeyHasItsOwnTopic) {
             ASSERT_NE(t, nullptr) << key;
             EXPECT_EQ(lower(t->name), key) << "answered by a general topic";
         }
+}
+
+// The keys above are the ones the menus can ask for: every row the select bar can reach,
+// in every menu that select_item runs, with the menu's own help topic.
+TEST(ShippedHelpFile, KeysAreThoseOfTheMenus) {
+    Window* const menus[] = {&main_menu,    &menu_colors_menu, &chat_colors_menu,
+                             &session_menu, &files_menu,       &alarm_pick};
+    for (size_t m = 0; m < std::size(menus); ++m) {
+        const Window& w = *menus[m];
+        const HelpKeys& keys = help_keys[m];
+        ASSERT_NE(w.help_topic, nullptr);
+        EXPECT_STREQ(w.help_topic, keys.topic);
+        std::vector<int> reachable;
+        for (int i = 0; i < w.height; ++i)
+            if (item_selectable(w.items[i])) reachable.push_back(i);
+        EXPECT_EQ(reachable, keys.indices) << keys.topic;
+        int width = w.width ? w.width : item_text_cells(w.items[0].text);
+        EXPECT_EQ(keys.keep_col, w.left) << keys.topic;
+        EXPECT_EQ(keys.keep_width, width) << keys.topic;
+        EXPECT_EQ(keys.keep_row, w.top) << keys.topic;
+    }
+    EXPECT_EQ(help_keys[6].keep_col, color_grid.left);
+    EXPECT_EQ(help_keys[6].keep_row, color_grid.top);
+    EXPECT_EQ(help_keys[6].keep_height, color_grid.height);
+    EXPECT_EQ(help_keys[7].keep_col, ring_window.left);
+    EXPECT_EQ(help_keys[7].keep_row, ring_window.top + 4); // Sunday's row
+    EXPECT_EQ(help_keys[7].keep_width, item_text_cells(ring_window.items[0].text));
 }
 
 class ShippedHelp : public HeadlessTest {};

@@ -68,7 +68,7 @@ void restore_at_exit() {
 // locale set up at all rather than of a terminal that can't show UTF-8, so that one is
 // taken as UTF-8.
 void choose_locale() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     if (codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
