@@ -192,7 +192,7 @@ void NcursesTerminal::suspend() {
 }
 
 bool NcursesTerminal::take_input() {
-    std::vector<TermInput> items = read_terminal_input();
+    std::vector<TermInput> items = read_terminal_input(STDIN_FILENO);
     if (items.empty()) return false;
     std::vector<InputEvent> events = decode_terminal_input(items);
     if (too_small) {
