@@ -134,6 +134,125 @@ size_t unknown_sequence_end(const std::vector<TermInput>& items, size_t start) {
     return 0;
 }
 
+// Function key n (1-12) held with the modifiers of an xterm sequence (bit 0 Shift, bit 1
+// Alt, bit 2 Ctrl).
+uint16_t modified_function_key(int n, int mod) {
+    if (mod & 2) return function_key_code(n, true);
+    if (mod & 4) return function_key_code(n + 24, false);
+    if (mod & 1) return function_key_code(n + 12, false);
+    return function_key_code(n, false);
+}
+
+uint16_t modified_cursor_key(uint16_t plain, int mod) {
+    return with_modifier(plain, mod & 4, mod & 2);
+}
+
+// The keys of the common escape sequences, for those that reach the decoder whole rather
+// than through ncurses: sequences split by a slow link (ncurses gave up after its Esc
+// delay) and spellings that the terminal's description doesn't name. items[start] is the
+// Esc, items[end] the sequence's last item.
+uint16_t sequence_key_code(const std::vector<TermInput>& items, size_t start, size_t end) {
+    const uint32_t final = items[end].value;
+    if (items[start + 1].value == 'O') {
+        if (end != start + 2) return 0;
+        switch (final) {
+        case 'A':
+            return KEY_CODE_UP;
+        case 'B':
+            return KEY_CODE_DOWN;
+        case 'C':
+            return KEY_CODE_RIGHT;
+        case 'D':
+            return KEY_CODE_LEFT;
+        case 'H':
+            return KEY_CODE_HOME;
+        case 'F':
+            return KEY_CODE_END;
+        case 'M':
+            return KEY_CODE_ENTER;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return function_key_code(int(final - 'P') + 1, false);
+        case 'X':
+            return ascii_key_code('=');
+        default:
+            break;
+        }
+        // The keypad in its application mode: ESC O j ... y.
+        static const char keypad[] = "*+,-./0123456789"; // j k l m n o p ... y
+        if (final >= 'j' && final <= 'y') return ascii_key_code(uint8_t(keypad[final - 'j']));
+        return 0;
+    }
+    // CSI: numbers separated by ';' between the introducer and the final byte.
+    int params[2] = {0, 0};
+    int count = 0;
+    bool any = false;
+    for (size_t k = start + 2; k < end; ++k) {
+        const uint32_t c = items[k].value;
+        if (c >= '0' && c <= '9') {
+            if (count < 2 && params[count] < 1000)
+                params[count] = params[count] * 10 + int(c - '0');
+            any = true;
+        } else if (c == ';') {
+            ++count;
+        } else {
+            return 0;
+        }
+    }
+    const int mod = count >= 1 && params[1] >= 2 ? params[1] - 1 : 0;
+    switch (final) {
+    case 'A':
+        return modified_cursor_key(KEY_CODE_UP, mod);
+    case 'B':
+        return modified_cursor_key(KEY_CODE_DOWN, mod);
+    case 'C':
+        return modified_cursor_key(KEY_CODE_RIGHT, mod);
+    case 'D':
+        return modified_cursor_key(KEY_CODE_LEFT, mod);
+    case 'H':
+        return modified_cursor_key(KEY_CODE_HOME, mod);
+    case 'F':
+        return modified_cursor_key(KEY_CODE_END, mod);
+    case 'Z':
+        return make_key(0x0F, 0); // Shift-Tab
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        return modified_function_key(int(final - 'P') + 1, mod);
+    case '~':
+        break;
+    default:
+        return 0;
+    }
+    if (!any) return 0;
+    switch (params[0]) {
+    case 1:
+    case 7:
+        return modified_cursor_key(KEY_CODE_HOME, mod);
+    case 2:
+        return modified_cursor_key(KEY_CODE_INS, mod);
+    case 3:
+        return modified_cursor_key(KEY_CODE_DEL, mod);
+    case 4:
+    case 8:
+        return modified_cursor_key(KEY_CODE_END, mod);
+    case 5:
+        return modified_cursor_key(KEY_CODE_PGUP, mod);
+    case 6:
+        return modified_cursor_key(KEY_CODE_PGDN, mod);
+    default:
+        break;
+    }
+    // F1-F12 as VT220 numbers them: 11-15, 17-21, 23, 24.
+    static const int numbers[12] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    for (int n = 0; n < 12; ++n)
+        if (params[0] == numbers[n]) return modified_function_key(n + 1, mod);
+    return 0;
+}
+
 // A mouse report: the pointer's cell, and a press of the left or right button. Wheel
 // turns, motion and releases only move the pointer; reports outside the 80 x 25 screen
 // hit nothing of the program's.
@@ -187,6 +306,31 @@ size_t mouse_report_end(const std::vector<TermInput>& items, size_t start,
 
 } // namespace
 
+bool ends_in_partial_escape(const std::vector<TermInput>& items) {
+    // The last Esc, if it is near the end.
+    size_t start = items.size();
+    for (size_t k = items.size(); k-- > 0 && items.size() - k <= 16;) {
+        if (is_char(items[k], 27, 27)) {
+            start = k;
+            break;
+        }
+    }
+    if (start == items.size()) return false;
+    const size_t n = items.size() - start; // the Esc and what follows it
+    if (n == 1) return true;
+    const TermInput& introducer = items[start + 1];
+    if (is_char(introducer, 'O', 'O')) return n == 2;
+    if (!is_char(introducer, '[', '[')) return false;
+    if (n == 2) return true;
+    const TermInput& third = items[start + 2];
+    if (is_char(third, 'M', 'M')) return n < 6; // an X10 report takes three more bytes
+    if (is_char(third, '[', '[')) return n == 3;
+    // Parameters so far and no final byte yet.
+    for (size_t k = start + 2; k < items.size(); ++k)
+        if (!is_char(items[k], 0x20, 0x3F)) return false;
+    return true;
+}
+
 uint16_t character_key_code(uint32_t ch) {
     if (ch == 0) return make_key(0x03, 0); // Ctrl-@ / Ctrl-Space
     if (ch < 128) return ascii_key_code(uint8_t(ch));
@@ -220,9 +364,17 @@ std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& item
                 i = end;
                 continue;
             }
-            // An escape sequence that no terminal description named: drop all of it
-            // rather than deliver its bytes as keys.
+            // The Linux console's F1-F5: ESC [ [ A ... E.
+            if (is_char(items[i + 1], '[', '[') && is_char(items[i + 2], '[', '[') &&
+                i + 3 < items.size() && is_char(items[i + 3], 'A', 'E')) {
+                push_key(function_key_code(int(items[i + 3].value - 'A') + 1, false));
+                i += 3;
+                continue;
+            }
+            // A sequence that came past ncurses: its key, or nothing at all rather than its
+            // bytes as keys.
             if (size_t end = unknown_sequence_end(items, i)) {
+                push_key(sequence_key_code(items, i, end));
                 i = end;
                 continue;
             }

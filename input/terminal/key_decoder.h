@@ -29,6 +29,10 @@ uint16_t character_key_code(uint32_t ch);
 // alt asks for the key held with Alt. 0 for keys the program has no code for.
 uint16_t keypad_key_code(int key, const std::string& name, bool alt = false);
 
+// Whether the items end in the start of an escape sequence (a lone Esc, ESC [, ESC [ 1 ;
+// ...) whose rest may still be on its way over a slow link.
+bool ends_in_partial_escape(const std::vector<TermInput>& items);
+
 // Decodes the items of one read, in order. Esc followed at once by a key that has an Alt
 // code is that Alt key; a lone Esc is Esc. Mouse reports (SGR 1006 and X10) give the
 // pointer's cell and presses of the left and right buttons.

@@ -13,6 +13,8 @@ namespace {
 // Long enough for an escape sequence to arrive whole over a network link, short enough
 // that a lone Esc feels immediate.
 constexpr int ESC_DELAY_MS = 25;
+// How much longer the rest of a cut-off escape sequence may take.
+constexpr int ESCAPE_REST_MS = 25;
 
 // ncurses switches the terminal to application cursor keys (ESC O A), and terminfo
 // names only those; terminals that ignore the switch send ESC [ A. And Home, End and the
@@ -62,6 +64,18 @@ void set_terminal_input_modes() {
     accept_other_spellings();
     // Mouse reports reach the decoder as they are (see mouse_reporting.cpp).
     define_key(nullptr, KEY_MOUSE);
+}
+
+std::vector<TermInput> read_terminal_input(int fd) {
+    std::vector<TermInput> items = read_terminal_input();
+    // An escape sequence cut off by a slow link: give its rest a moment more than
+    // ncurses' own Esc delay (a lone Esc then comes after about 50 ms in all).
+    for (int more = 0; more < 8 && !items.empty() && ends_in_partial_escape(items); ++more) {
+        if (!wait_readable(fd, -1, ESCAPE_REST_MS)) break;
+        std::vector<TermInput> rest = read_terminal_input();
+        items.insert(items.end(), rest.begin(), rest.end());
+    }
+    return items;
 }
 
 std::vector<TermInput> read_terminal_input() {

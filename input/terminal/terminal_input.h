@@ -11,6 +11,9 @@ void set_terminal_input_modes();
 // Reads what has arrived without sleeping (ncurses waits the Esc delay only inside an
 // escape sequence).
 std::vector<TermInput> read_terminal_input();
+// The same, and when that ends in the start of an escape sequence, what follows on fd
+// within a short while: the rest of a sequence that a slow link delivered late.
+std::vector<TermInput> read_terminal_input(int fd);
 // Sleeps until fd or extra_fd (-1: none) can be read or timeout_ms has passed (negative:
 // no limit). True when something can be read.
 bool wait_readable(int fd, int extra_fd, int timeout_ms);

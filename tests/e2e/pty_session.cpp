@@ -169,6 +169,11 @@ void PtySession::answer(const char* bytes, size_t len) {
 }
 
 void PtySession::send(std::string_view bytes) {
+    if (read_baseline < 0) {
+        read_baseline = bytes_read();
+        sent_since_baseline = 0;
+    }
+    sent_since_baseline += bytes.size();
     size_t done = 0;
     auto end = Clock::now() + std::chrono::seconds(10);
     while (done < bytes.size() && Clock::now() < end) {
@@ -387,6 +392,43 @@ bool PtySession::wait_exit(int timeout_ms) {
         if (left == 0) return false;
         if (master >= 0)
             read_some(left < 50 ? left : 50);
+        else
+            poll(nullptr, 0, left < 10 ? left : 10);
+    }
+}
+
+// Bytes the child has read with read(2) and its kind so far (/proc/PID/io), -1 if unknown.
+long long PtySession::bytes_read() const {
+    std::FILE* io = std::fopen(("/proc/" + std::to_string(child) + "/io").c_str(), "r");
+    if (!io) return -1;
+    long long rchar = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, io))
+        if (std::sscanf(line, "rchar: %lld", &rchar) == 1) break;
+    std::fclose(io);
+    return rchar;
+}
+
+bool PtySession::wait_input_taken(int timeout_ms) {
+    // Whether the bytes sent since the last call have been read: the child's read count
+    // has grown by at least as many. (The terminal's input queue can't tell: bytes just
+    // written may not have reached it yet.)
+    const long long target = read_baseline + (long long)(sent_since_baseline);
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (read_baseline < 0) return true; // nothing sent
+        reap(false);
+        if (has_exited) return false;
+        const long long now = bytes_read();
+        if (now >= target) {
+            read_baseline = -1;
+            sent_since_baseline = 0;
+            return true;
+        }
+        int left = ms_left(end);
+        if (left == 0) return false;
+        if (master >= 0)
+            read_some(left < 10 ? left : 10);
         else
             poll(nullptr, 0, left < 10 ? left : 10);
     }

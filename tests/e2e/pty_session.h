@@ -21,6 +21,9 @@
 //
 // Every wait is bounded (default 10 s, generous for sanitizer builds running in parallel)
 // and returns false on timeout; add `<< s.dump()` to an assertion to see the screen.
+// A wait ends as soon as its condition shows, and one screen update may arrive in several
+// pieces: before reading other cells of the same update, wait for the last of them (or
+// wait_quiet()).
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
 // an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
 // kills a child that is still running.
@@ -151,6 +154,12 @@ class PtySession {
     // Until no output has come for quiet_ms.
     bool wait_quiet(int quiet_ms = 300, int timeout_ms = 10000);
     bool wait_exit(int timeout_ms = 10000);
+    // Until the program has read everything sent to it since the last such wait: for
+    // input that shows nothing, before the next step depends on its being taken, e.g.
+    // keys typed at a notice before the window grows. Watches the started program itself
+    // (not programs that a shell started from it), and counts what it reads from files
+    // too; false if it ends first.
+    bool wait_input_taken(int timeout_ms = 10000);
     // Reads whatever output is there now, without waiting.
     void pump();
 
@@ -182,6 +191,7 @@ class PtySession {
     void scan_modes(const char* bytes, size_t len);
     bool read_some(int timeout_ms); // true when output arrived
     void reap(bool block);
+    long long bytes_read() const;
 
     int master = -1;
     int child = -1;
@@ -194,7 +204,9 @@ class PtySession {
     // DEC private mode tracking.
     std::vector<std::pair<int, bool>> modes; // mode, currently set
     std::vector<int> modes_seen;
-    std::string pending_csi; // a private-mode sequence cut off at the end of a read
+    std::string pending_csi;      // a private-mode sequence cut off at the end of a read
+    long long read_baseline = -1; // the child's read count before the first unconfirmed send
+    size_t sent_since_baseline = 0;
 
   public:
     // For the emulator's callbacks.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 TEST(PtySession, ReadsTextColorsAndAttributes) {
@@ -76,6 +79,28 @@ TEST(PtySession, CursorAndQuiet) {
     EXPECT_EQ(c.col, 14);
     EXPECT_EQ(c.row, 4);
     EXPECT_FALSE(c.visible);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PtySession, KnowsWhetherTheProgramHasReadItsInput) {
+    PtySession idle("/bin/sh", {"-c", "echo ready; exec sleep 60"});
+    ASSERT_TRUE(idle.wait_for_text("ready")) << idle.dump();
+    // Asleep in sleep(1) itself, its start-up reads done.
+    auto asleep = [&] {
+        std::ifstream stat("/proc/" + std::to_string(idle.pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        return text.find("(sleep) S") != std::string::npos;
+    };
+    ASSERT_TRUE(idle.wait_until(asleep));
+    idle.send("abc\r");
+    EXPECT_FALSE(idle.wait_input_taken(300)); // nobody reads: the bytes stay queued
+    PtySession reader("/bin/sh", {"-c", "echo ready; exec cat >/dev/null"});
+    ASSERT_TRUE(reader.wait_for_text("ready")) << reader.dump();
+    reader.send("abc\r");
+    EXPECT_TRUE(reader.wait_input_taken());
 }
 
 } // namespace

@@ -26,6 +26,13 @@ std::string last_key_text(uint16_t code) {
     return text;
 }
 
+// The probe's first screen has arrived whole: its last cell, the bottom-right one, is
+// drawn (output comes in pieces, and a wait ends as soon as its text shows).
+bool probe_ready(PtySession& s) {
+    return s.wait_until(
+        [&] { return s.screen_contains("last none") && s.cell(79, 24).ch == U'*'; });
+}
+
 void expect_terminal_given_back(const PtySession& s) {
     EXPECT_FALSE(s.alt_screen()) << s.dump();
     EXPECT_FALSE(s.mouse_reporting());
@@ -34,7 +41,7 @@ void expect_terminal_given_back(const PtySession& s) {
 
 TEST(Terminal, ShowsAllCodePage437Characters) {
     PtySession s(tool_path("screen_probe"));
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     EXPECT_TRUE(s.alt_screen());
     for (int ch = 1; ch < 256; ++ch) {
         ScreenCell cell = s.cell(ch % 64, 5 + ch / 64);
@@ -50,7 +57,7 @@ TEST(Terminal, ShowsAllCodePage437Characters) {
 
 TEST(Terminal, ShowsAll256AttributesWith16Colors) {
     PtySession s(tool_path("screen_probe"));
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     for (int attr = 0; attr < 256; ++attr) {
         ScreenCell cell = s.cell(attr % 16 * 2, 9 + attr / 16);
         EXPECT_EQ(cell.ch, U'x') << "attribute " << attr;
@@ -69,7 +76,7 @@ TEST(Terminal, EightColorTerminalShowsBrightAsBoldAndDarkBackgrounds) {
     PtyOptions options;
     options.term = "xterm"; // 8 colors, 64 pairs
     PtySession s(tool_path("screen_probe"), {}, options);
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     for (int attr = 0; attr < 256; ++attr) {
         ScreenCell cell = s.cell(attr % 16 * 2, 9 + attr / 16);
         EXPECT_EQ(cell.ch, U'x') << "attribute " << attr;
@@ -83,7 +90,7 @@ TEST(Terminal, MonochromeTerminalShowsNormalBrightReverseAndNothing) {
     PtyOptions options;
     options.term = "vt100"; // no colors
     PtySession s(tool_path("screen_probe"), {}, options);
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     auto at = [&](int attr) { return s.cell(attr % 16 * 2, 9 + attr / 16); };
     ScreenCell normal = at(0x07), bright = at(0x0F), reverse = at(0x70), none = at(0x00);
     EXPECT_EQ(normal.ch, U'x');
@@ -109,7 +116,7 @@ class KeyReachesProgram : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyReachesProgram, AsItsBiosCode) {
     const KeyCase& c = GetParam();
     PtySession s(tool_path("screen_probe"), {EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     s.send(c.bytes);
     EXPECT_TRUE(s.wait_for_text_at(40, 9, last_key_text(c.code))) << c.name << s.dump();
     // Exactly one key arrived.
@@ -160,7 +167,7 @@ TEST(Terminal, KeysFromTheEmulatorsKeyboard) {
         {Key::left, MOD_CTRL, 0x7300},
     };
     PtySession s(tool_path("screen_probe"), {EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     for (const auto& c : cases) {
         s.send_key(c.key, c.modifiers);
         EXPECT_TRUE(s.wait_for_text_at(40, 9, last_key_text(c.code))) << s.dump();
@@ -173,18 +180,18 @@ TEST(Terminal, KeysFromTheEmulatorsKeyboard) {
 
 TEST(Terminal, EscThenALaterKeyAreTwoKeys) {
     PtySession s(tool_path("screen_probe"), {EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     s.send("\x1b");
     ASSERT_TRUE(s.wait_for_text_at(40, 9, "last 011B")) << s.dump();
     s.send("x");
-    ASSERT_TRUE(s.wait_for_text_at(40, 9, "last 2D78")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text_at(40, 11, "key 2D78")) << s.dump();
     EXPECT_EQ(s.row_text(10).substr(40, 8), "key 011B");
-    EXPECT_EQ(s.row_text(11).substr(40, 8), "key 2D78");
+    EXPECT_EQ(s.row_text(9).substr(40, 9), "last 2D78");
 }
 
 TEST(Terminal, ClicksReachTheMouseDriverOnlyWhileTheMouseIsUsed) {
     PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
     EXPECT_TRUE(s.private_mode(1006));  // xterm-256color offers SGR reports
     EXPECT_FALSE(s.private_mode(1003)); // never all-motion reporting
@@ -201,7 +208,7 @@ TEST(Terminal, X10MouseReportsWhereTerminfoSaysSo) {
     PtyOptions options;
     options.term = "tmux-256color"; // kmous=\E[M
     PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q}, options);
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
     EXPECT_FALSE(s.private_mode(1006));
     s.click(3, 7, 0);
@@ -210,7 +217,7 @@ TEST(Terminal, X10MouseReportsWhereTerminfoSaysSo) {
 
 TEST(Terminal, NoMouseReportingWithoutTheMouse) {
     PtySession s(tool_path("screen_probe"), {EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     EXPECT_FALSE(s.mode_ever_set(1000));
     EXPECT_FALSE(s.mode_ever_set(1002));
@@ -218,8 +225,9 @@ TEST(Terminal, NoMouseReportingWithoutTheMouse) {
 
 TEST(Terminal, CursorWhereTheProgramPutsItAndBlockShape) {
     PtySession s(tool_path("screen_probe"), {"--block", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
-    ASSERT_TRUE(s.wait_quiet());
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    ASSERT_TRUE(s.wait_until([&] { return s.cursor().col == 20 && s.cursor().row == 0; }))
+        << s.dump();
     CursorInfo c = s.cursor();
     EXPECT_EQ(c.col, 20);
     EXPECT_EQ(c.row, 0);
@@ -236,7 +244,7 @@ TEST(Terminal, NormalExitGivesTheScreenBack) {
     std::string script = "printf 'before\\n'; " + tool_path("screen_probe") + " --mouse " + EXIT_Q +
                          "; echo \"after=$?\"; read x";
     PtySession s("/bin/sh", {"-c", script});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     EXPECT_FALSE(s.screen_contains("before"));
     s.send("q");
     ASSERT_TRUE(s.wait_for_text("after=0")) << s.dump();
@@ -253,7 +261,7 @@ class TerminationSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminationSignal, RestoresTheTerminalAndExitsWith128PlusSignal) {
     PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
@@ -268,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminationSignal,
 
 TEST(Terminal, CrashRestoresTheTerminalAndDiesOfTheSignal) {
     PtySession s(tool_path("screen_probe"), {"--mouse", "--abort=1E61", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
     s.send("a");
     ASSERT_TRUE(s.wait_exit()) << s.dump();
@@ -280,7 +288,7 @@ class CrashSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfIt) {
     PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
@@ -298,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CrashSignal,
 TEST(Terminal, HangUpEndsTheProgramEvenWithSigHupIgnored) {
     std::string script = "trap '' HUP; exec " + tool_path("screen_probe") + " " + EXIT_Q;
     PtySession s("/bin/sh", {"-c", script});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     s.hang_up();
     ASSERT_TRUE(s.wait_exit()) << "still running after its terminal went away";
@@ -306,14 +314,15 @@ TEST(Terminal, HangUpEndsTheProgramEvenWithSigHupIgnored) {
 }
 
 TEST(Terminal, CrashGivesBackTheTerminalModes) {
-    // After the crash the shell reads a line: in the terminal's cooked mode again, the
+    // After the crash the shell reads a line: in the terminal's line mode again, the
     // typed text is echoed and Enter ends the line.
-    std::string script =
-        tool_path("screen_probe") + " --abort=1E61 " + EXIT_Q + "; read line; echo \"got=$line\"";
+    std::string script = tool_path("screen_probe") + " --abort=1E61 " + EXIT_Q +
+                         "; echo \"crashed=$?\"; read line; echo \"got=$line\"";
     PtySession s("/bin/sh", {"-c", script});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     s.send("a");
-    ASSERT_TRUE(s.wait_until([&] { return !s.alt_screen(); })) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("crashed=134")) << s.dump(); // 128 + SIGABRT
+    EXPECT_FALSE(s.alt_screen());
     s.send("hello\r");
     EXPECT_TRUE(s.wait_for_text("got=hello")) << s.dump();
     EXPECT_TRUE(s.screen_contains("hello"));
@@ -321,17 +330,16 @@ TEST(Terminal, CrashGivesBackTheTerminalModes) {
 
 TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     PtySession s(tool_path("screen_probe"), {EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     s.resize(60, 20);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
-    EXPECT_TRUE(s.screen_contains("60x20")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("60x20")) << s.dump(); // the notice's last size line
+    EXPECT_TRUE(s.screen_contains("80x25")) << s.dump();
     EXPECT_FALSE(s.screen_contains("screen_probe"));
     s.send("a");
     s.send("\x1b"); // Esc does not end the program once it runs
-    ASSERT_TRUE(s.wait_quiet());
+    ASSERT_TRUE(s.wait_input_taken()) << s.dump();
     s.resize(100, 30);
-    ASSERT_TRUE(s.wait_for_text("screen_probe")) << s.dump();
-    ASSERT_TRUE(s.wait_quiet());
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     EXPECT_FALSE(s.screen_contains("80x25")) << s.dump();
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐") << s.dump();
     EXPECT_EQ(s.cell(31, 24).fg, 15);
@@ -343,8 +351,8 @@ TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     // The key typed at the notice reached nobody; the next one does.
     EXPECT_TRUE(s.screen_contains("last none")) << s.dump();
     s.send("b");
-    EXPECT_TRUE(s.wait_for_text_at(40, 9, "last 3062")) << s.dump();
-    EXPECT_EQ(s.row_text(10).substr(40, 8), "key 3062");
+    EXPECT_TRUE(s.wait_for_text_at(40, 10, "key 3062")) << s.dump();
+    EXPECT_EQ(s.row_text(9).substr(40, 9), "last 3062");
 }
 
 TEST(Terminal, TooSmallAtStartEscEndsWithCode1) {
@@ -353,7 +361,8 @@ TEST(Terminal, TooSmallAtStartEscEndsWithCode1) {
     options.rows = 20;
     std::string script = tool_path("screen_probe") + "; echo \"code=$?\"; read x";
     PtySession s("/bin/sh", {"-c", script}, options);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump(); // the notice's last line
+    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("70x20"));
     s.send("a"); // ignored
     s.send("\x1b");
@@ -367,10 +376,11 @@ TEST(Terminal, TooSmallAtStartGoesOnWhenEnlarged) {
     options.cols = 80;
     options.rows = 24;
     PtySession s(tool_path("screen_probe"), {EXIT_Q}, options);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("80x24"));
     s.resize(80, 25);
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     EXPECT_EQ(s.row_text(4).substr(0, 15), "░▒▓█■");
     s.send("q");
     ASSERT_TRUE(s.wait_exit());
@@ -427,7 +437,7 @@ long cpu_ticks(int pid) {
 
 TEST(Terminal, WaitingForInputUsesNoProcessor) {
     PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     const long before = cpu_ticks(s.pid());
     // A second with nothing to do: a loop that polled would use the whole second (about
@@ -443,7 +453,7 @@ namespace {
 
 TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
     PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q});
-    ASSERT_TRUE(s.wait_for_text("last none")) << s.dump();
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
     const size_t before = s.output().size();
     // The harness's child leads its own session, so nothing can stop it: SIGTSTP gives
@@ -454,7 +464,7 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
         const size_t left = tail.find("\x1b[?1049l");
         return left != std::string::npos && tail.find("\x1b[?1049h", left) != std::string::npos &&
                s.mouse_reporting() && s.screen_contains("last none");
-    })) << s.dump();
+    })) << s.dump() << testing::PrintToString(s.output().substr(before));
     const std::string tail = s.output().substr(before);
     EXPECT_LT(tail.find("\x1b[?1000l"), tail.find("\x1b[?1049l")); // mouse off first
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
@@ -478,7 +488,8 @@ TEST(Terminal, ProgramGivesUpAtTheNoticeWithoutTouchingTheSettings) {
     options.cols = 79;
     options.rows = 25;
     PtySession s(tamsetup_binary(), {}, options);
-    ASSERT_TRUE(s.wait_for_text("80x25")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("79x25"));
     s.send("\x1b");
     ASSERT_TRUE(s.wait_exit()) << s.dump();

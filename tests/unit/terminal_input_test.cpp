@@ -64,7 +64,7 @@ class PtyInput : public ::testing::Test {
                 if (!events.empty()) break;
                 continue;
             }
-            for (const InputEvent& e : decode_terminal_input(read_terminal_input()))
+            for (const InputEvent& e : decode_terminal_input(read_terminal_input(fileno(in))))
                 events.push_back(e);
         }
         return events;

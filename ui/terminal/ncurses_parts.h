@@ -40,6 +40,8 @@ void install_signal_handlers(const std::string& reset);
 void remove_signal_handlers();
 // Readable when a signal has come; the input wait watches it.
 int signal_wake_fd();
+// Empties the wake pipe; called once before the flags below are looked at.
+void clear_signal_wake();
 // The termination signal that has come (SIGTERM, SIGHUP, SIGQUIT, SIGINT), or 0.
 int pending_termination();
 // Whether a suspend (SIGTSTP) was asked for since the last call.

@@ -68,7 +68,7 @@ void restore_at_exit() {
 // locale set up at all rather than of a terminal that can't show UTF-8, so that one is
 // taken as UTF-8.
 void choose_locale() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     if (codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
@@ -152,6 +152,7 @@ void NcursesTerminal::end_by_signal(int sig) {
 }
 
 bool NcursesTerminal::handle_signals() {
+    clear_signal_wake();
     if (int sig = pending_termination()) end_by_signal(sig);
     if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
@@ -191,7 +192,7 @@ void NcursesTerminal::suspend() {
 }
 
 bool NcursesTerminal::take_input() {
-    std::vector<TermInput> items = read_terminal_input();
+    std::vector<TermInput> items = read_terminal_input(STDIN_FILENO);
     if (items.empty()) return false;
     std::vector<InputEvent> events = decode_terminal_input(items);
     if (too_small) {

@@ -1,11 +1,26 @@
 #include "ui/terminal/cp437.h"
 #include "ui/terminal/ncurses_parts.h"
 
+#include <cerrno>
+#include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <curses.h>
+#include <cwchar>
+#include <langinfo.h>
+#include <string>
 #include <term.h>
+#include <unistd.h>
+
+// The cells are sent by our own writer rather than through ncurses' refresh: ncurses
+// sets foreground and background in two sequences, and after every update it resets the
+// attributes and sets its default colors again, which more than doubles the bytes of a
+// small change such as one typed character. The writer diffs the cell buffer against what
+// the terminal shows, keeps track of the terminal's cursor and attributes, and picks the
+// shortest cursor move and attribute change from the terminal's own description.
+// ncurses still sets the terminal up, decodes its input, and draws the size notice.
 
 namespace {
 
@@ -20,9 +35,44 @@ CursorState cursor_state = CursorState::unknown;
 bool shape_sequences;
 bool shape_changed;
 
-bool capability(const char* name) {
+// The terminal's state as the writer last left it; -1 where it is not known.
+int term_col = -1, term_row = -1;
+struct Pen {
+    int fg = -1, bg = -1; // ANSI colors; -1 the terminal's default (after a reset)
+    bool bold = false, reverse = false, underline = false;
+    bool known = false;
+};
+Pen pen;
+
+// The terminal's capabilities, read once.
+struct Caps {
+    const char* cup = nullptr;
+    const char* hpa = nullptr;
+    const char* cuf = nullptr;
+    const char* cuf1 = nullptr;
+    const char* cr = nullptr;
+    const char* clear = nullptr;
+    const char* sgr0 = nullptr;
+    const char* bold = nullptr;
+    const char* rev = nullptr;
+    const char* smul = nullptr;
+    const char* setaf = nullptr;
+    const char* setab = nullptr;
+    const char* civis = nullptr;
+    const char* cnorm = nullptr;
+    const char* cvvis = nullptr;
+    bool ansi_sgr = false;      // SGR parameters may be joined into one sequence
+    bool last_cell_safe = true; // writing the bottom-right cell does not scroll
+    bool utf8 = true;
+} caps;
+
+const char* string_cap(const char* name) {
     const char* value = tigetstr(name);
-    return value && value != (const char*)-1 && *value;
+    return value && value != (const char*)-1 && *value ? value : nullptr;
+}
+
+bool capability(const char* name) {
+    return string_cap(name) != nullptr;
 }
 
 bool xterm_family() {
@@ -36,107 +86,315 @@ bool xterm_family() {
     return false;
 }
 
-// Written straight to the terminal: ncurses has no call for it, and its own buffered
-// output only goes out, in whole sequences, at the next doupdate.
-void send_shape(int decscusr) {
-    if (!shape_sequences) return;
-    const char* ss = tigetstr("Ss");
-    if (ss && ss != (const char*)-1 && *ss) {
-        std::fputs(tiparm(ss, decscusr), stdout);
-    } else {
-        std::fprintf(stdout, "\033[%d q", decscusr);
+// The parameters of a color sequence of the form CSI params m, or empty when the
+// terminal's sequence has another form.
+std::string sgr_params(const char* sequence) {
+    if (!sequence) return {};
+    size_t length = std::strlen(sequence);
+    if (length < 4 || std::strncmp(sequence, "\033[", 2) != 0 || sequence[length - 1] != 'm')
+        return {};
+    std::string params(sequence + 2, length - 3);
+    if (params.find_first_not_of("0123456789;") != std::string::npos) return {};
+    return params;
+}
+
+void read_caps() {
+    caps.cup = string_cap("cup");
+    caps.hpa = string_cap("hpa");
+    caps.cuf = string_cap("cuf");
+    caps.cuf1 = string_cap("cuf1");
+    caps.cr = string_cap("cr");
+    caps.clear = string_cap("clear");
+    caps.sgr0 = string_cap("sgr0");
+    caps.bold = string_cap("bold");
+    caps.rev = string_cap("rev");
+    caps.smul = string_cap("smul");
+    caps.setaf = string_cap("setaf");
+    caps.setab = string_cap("setab");
+    caps.civis = string_cap("civis");
+    caps.cnorm = string_cap("cnorm");
+    caps.cvvis = string_cap("cvvis");
+    // Terminals whose color sequences are plain SGR take the attribute parameters too
+    // (1, 4, 7 and their offs 22, 24, 27), all joined in one sequence.
+    caps.ansi_sgr = caps.setaf && caps.setab && !sgr_params(tiparm(caps.setaf, 1)).empty() &&
+                    !sgr_params(tiparm(caps.setab, 1)).empty();
+    caps.last_cell_safe = !tigetflag("am") || tigetflag("xenl") == 1;
+    const char* codeset = nl_langinfo(CODESET);
+    caps.utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+int digits(int n) {
+    return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+// A capability as the terminal takes it: through tputs, which turns its padding marks
+// into what the terminal's speed asks for, as ncurses itself would send them.
+std::string* tputs_target;
+int tputs_append(int ch) {
+    *tputs_target += char(ch);
+    return ch;
+}
+
+std::string expand(const char* cap) {
+    std::string out;
+    if (!cap) return out;
+    tputs_target = &out;
+    tputs(cap, 1, tputs_append);
+    return out;
+}
+
+void put_cap(std::string& out, const char* cap) {
+    out += expand(cap);
+}
+
+// Moves the terminal's cursor to a cell by the shortest of the ways the terminal offers,
+// or by writing again the cells in between when they are few and in the pen's look.
+void move_to(std::string& out, int col, int row, const uint8_t* cells) {
+    if (term_col == col && term_row == row) return;
+    std::string best = expand(tiparm(caps.cup, row, col));
+    if (term_row == row && term_col >= 0) {
+        if (col == 0 && caps.cr && expand(caps.cr).size() < best.size()) best = expand(caps.cr);
+        if (caps.hpa) {
+            std::string hpa = expand(tiparm(caps.hpa, col));
+            if (hpa.size() < best.size()) best = hpa;
+        }
+        const int gap = col - term_col;
+        if (gap > 0) {
+            if (gap == 1 && caps.cuf1 && expand(caps.cuf1).size() < best.size())
+                best = expand(caps.cuf1);
+            if (caps.cuf && size_t(3 + digits(gap)) < best.size()) {
+                std::string cuf = expand(tiparm(caps.cuf, gap));
+                if (cuf.size() < best.size()) best = cuf;
+            }
+            // The cells in between, when they show what the terminal already shows in the
+            // pen's colors and cost one byte each.
+            if (size_t(gap) < best.size() && pen.known) {
+                std::string rewrite;
+                for (int c = term_col; c < col; ++c) {
+                    const int i = row * SCREEN_COLS + c;
+                    const DosLook look = dos_look(color_mode, cells[i * 2 + 1]);
+                    const char32_t ch = look.blank ? U' ' : cp437_to_unicode(cells[i * 2]);
+                    if (ch >= 0x80 || look.fg != pen.fg || look.bg != pen.bg ||
+                        look.bold != pen.bold || look.reverse != pen.reverse ||
+                        look.underline != pen.underline) {
+                        rewrite.clear();
+                        break;
+                    }
+                    rewrite += char(ch);
+                }
+                if (!rewrite.empty() && rewrite.size() < best.size()) best = rewrite;
+            }
+        }
     }
-    std::fflush(stdout);
+    out += best;
+    term_col = col;
+    term_row = row;
+}
+
+// Sets the terminal's attributes to the look of a cell with one sequence where the
+// terminal takes joined parameters, else with a reset and the terminal's own sequences.
+void set_pen(std::string& out, const DosLook& look) {
+    const bool colors = color_mode != ColorMode::mono;
+    const int fg = colors ? look.fg : -1, bg = colors ? look.bg : -1;
+    if (pen.known && pen.fg == fg && pen.bg == bg && pen.bold == look.bold &&
+        pen.reverse == look.reverse && pen.underline == look.underline)
+        return;
+    if (caps.ansi_sgr && pen.known) {
+        std::string params;
+        auto add = [&params](const std::string& p) {
+            if (!params.empty()) params += ';';
+            params += p;
+        };
+        if (pen.bold != look.bold) add(look.bold ? "1" : "22");
+        if (pen.underline != look.underline) add(look.underline ? "4" : "24");
+        if (pen.reverse != look.reverse) add(look.reverse ? "7" : "27");
+        if (pen.fg != fg) add(fg < 0 ? "39" : sgr_params(tiparm(caps.setaf, fg)));
+        if (pen.bg != bg) add(bg < 0 ? "49" : sgr_params(tiparm(caps.setab, bg)));
+        out += "\033[" + params + "m";
+    } else if (caps.ansi_sgr) {
+        // Attributes unknown: start from a reset within the same sequence.
+        std::string params = "0";
+        if (look.bold) params += ";1";
+        if (look.underline) params += ";4";
+        if (look.reverse) params += ";7";
+        if (fg >= 0) params += ";" + sgr_params(tiparm(caps.setaf, fg));
+        if (bg >= 0) params += ";" + sgr_params(tiparm(caps.setab, bg));
+        out += "\033[" + params + "m";
+    } else {
+        put_cap(out, caps.sgr0);
+        if (look.bold) put_cap(out, caps.bold);
+        if (look.underline) put_cap(out, caps.smul);
+        if (look.reverse) put_cap(out, caps.rev);
+        if (fg >= 0 && caps.setaf) put_cap(out, tiparm(caps.setaf, fg));
+        if (bg >= 0 && caps.setab) put_cap(out, tiparm(caps.setab, bg));
+    }
+    pen.fg = fg;
+    pen.bg = bg;
+    pen.bold = look.bold;
+    pen.reverse = look.reverse;
+    pen.underline = look.underline;
+    pen.known = true;
+}
+
+void put_char(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += char(ch);
+    } else if (caps.utf8) {
+        if (ch < 0x800) {
+            out += char(0xC0 | ch >> 6);
+        } else {
+            out += char(0xE0 | ch >> 12);
+            out += char(0x80 | (ch >> 6 & 0x3F));
+        }
+        out += char(0x80 | (ch & 0x3F));
+    } else {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        size_t n = std::wcrtomb(bytes, wchar_t(ch), &state);
+        if (n == size_t(-1))
+            out += '?';
+        else
+            out.append(bytes, n);
+    }
+}
+
+void send_shape(std::string& out, int decscusr) {
+    if (!shape_sequences) return;
+    const char* ss = string_cap("Ss");
+    if (ss) {
+        put_cap(out, tiparm(ss, decscusr));
+    } else {
+        out += "\033[" + std::to_string(decscusr) + " q";
+    }
     shape_changed = true;
 }
 
-void set_cursor_state(CursorState state) {
+void set_cursor_state(std::string& out, CursorState state) {
     if (state == cursor_state) return;
     cursor_state = state;
     switch (state) {
     case CursorState::hidden:
-        curs_set(0);
+        put_cap(out, caps.civis);
         break;
     case CursorState::normal:
-        curs_set(1);
-        send_shape(0); // the terminal's own cursor
+        put_cap(out, caps.cnorm);
+        send_shape(out, 0); // the terminal's own cursor
         break;
     case CursorState::block:
-        curs_set(2);
-        send_shape(2); // a steady block
+        put_cap(out, caps.cvvis ? caps.cvvis : caps.cnorm);
+        send_shape(out, 2); // a steady block
         break;
     case CursorState::unknown:
         break;
     }
 }
 
-void draw_cell(int index, uint8_t ch, uint8_t attr) {
-    const DosLook look = dos_look(color_mode, attr);
-    wchar_t text[2] = {look.blank ? L' ' : wchar_t(cp437_to_unicode(ch)), 0};
-    attr_t video = A_NORMAL;
-    if (look.bold) video |= A_BOLD;
-    if (look.reverse) video |= A_REVERSE;
-    if (look.underline) video |= A_UNDERLINE;
-    int pair = look.pair;
-    cchar_t cell;
-    setcchar(&cell, text, video, 0, &pair);
-    // The bottom-right cell answers ERR (the cursor cannot move past it with scrolling
-    // off) although it is drawn; nothing to do about that.
-    (void)mvwadd_wch(stdscr, index / SCREEN_COLS, index % SCREEN_COLS, &cell);
+// Sends everything in one write; ncurses' own buffered output has gone out before.
+void send(const std::string& out) {
+    std::fflush(stdout);
+    const char* p = out.data();
+    size_t left = out.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return; // the terminal has gone; nothing more can be shown
+        }
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+// Forgets what the terminal shows, for a full repaint on a cleared screen.
+void forget_terminal() {
+    shown_valid = false;
+    term_col = term_row = -1;
+    pen.known = false;
 }
 
 } // namespace
 
 void output_start(ColorMode mode) {
     color_mode = mode;
-    shown_valid = false;
     cursor_state = CursorState::unknown;
     shape_sequences = capability("Ss") || xterm_family();
+    read_caps();
     apply_dos_colors(mode);
-    leaveok(stdscr, FALSE);
+    // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
+    // its updates (which flush its mode changes) send nothing that moves or draws.
+    leaveok(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
     werase(stdscr);
+    clearok(curscr, TRUE);
+    wrefresh(stdscr);
+    forget_terminal();
 }
 
 void output_invalidate() {
-    shown_valid = false;
+    forget_terminal();
     cursor_state = CursorState::unknown;
 }
 
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
-    bool drew = false;
+    if (is_wintouched(stdscr) || !shown_valid) {
+        // What ncurses still has to send (a clear after a resize or a resume) goes out
+        // first, so that no later refresh of its own overwrites the cells.
+        wnoutrefresh(stdscr);
+        doupdate();
+        forget_terminal();
+    }
+    std::string out;
+    if (!shown_valid) {
+        // A full repaint starts from a cleared screen in the reset attributes.
+        put_cap(out, caps.sgr0);
+        put_cap(out, caps.clear);
+        pen = Pen{};
+        pen.known = caps.sgr0 != nullptr;
+        term_col = term_row = -1;
+    }
     for (int i = 0; i < SCREEN_CELLS; ++i) {
         const uint8_t ch = cells[i * 2], attr = cells[i * 2 + 1];
         if (shown_valid && shown[i * 2] == ch && shown[i * 2 + 1] == attr) continue;
-        draw_cell(i, ch, attr);
+        const int col = i % SCREEN_COLS, row = i / SCREEN_COLS;
+        if (col == SCREEN_COLS - 1 && row == SCREEN_ROWS - 1 && !caps.last_cell_safe) {
+            // Writing the last cell would scroll this terminal; it keeps what it shows.
+            shown[i * 2] = ch;
+            shown[i * 2 + 1] = attr;
+            continue;
+        }
+        const DosLook look = dos_look(color_mode, attr);
+        move_to(out, col, row, cells);
+        set_pen(out, look);
+        put_char(out, look.blank ? U' ' : cp437_to_unicode(ch));
         shown[i * 2] = ch;
         shown[i * 2 + 1] = attr;
-        drew = true;
+        // After the last column the terminal's cursor waits to wrap: its cell is unknown.
+        if (col == SCREEN_COLS - 1)
+            term_col = term_row = -1;
+        else
+            term_col = col + 1;
     }
     shown_valid = true;
 
     // A cursor placed off the 80 x 25 screen is hidden, as it is on the PC screen.
     const bool on_screen =
         cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= 0 && cursor_row < SCREEN_ROWS;
-    const CursorState before = cursor_state;
-    int old_row, old_col;
-    getyx(stdscr, old_row, old_col);
-    if (on_screen) wmove(stdscr, cursor_row, cursor_col);
-    set_cursor_state(!on_screen                    ? CursorState::hidden
-                     : shape == CursorShape::block ? CursorState::block
-                                                   : CursorState::normal);
-    const bool moved = on_screen && (old_row != cursor_row || old_col != cursor_col);
-    if (!drew && !moved && before == cursor_state) return;
-    wnoutrefresh(stdscr);
-    doupdate();
+    if (on_screen) move_to(out, cursor_col, cursor_row, cells);
+    set_cursor_state(out, !on_screen                    ? CursorState::hidden
+                          : shape == CursorShape::block ? CursorState::block
+                                                        : CursorState::normal);
+    if (!out.empty()) send(out);
 }
 
 void output_show_lines(const std::vector<std::string>& text) {
+    // The notice goes through ncurses, which then knows what the terminal shows.
+    std::string out;
+    set_cursor_state(out, CursorState::hidden);
+    send(out);
     werase(stdscr);
     for (size_t i = 0; i < text.size() && int(i) < LINES; ++i)
         mvwaddnstr(stdscr, int(i), 0, text[i].c_str(), COLS);
-    set_cursor_state(CursorState::hidden);
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
     doupdate();
@@ -144,17 +402,17 @@ void output_show_lines(const std::vector<std::string>& text) {
 }
 
 void output_finish() {
-    if (shape_changed) send_shape(0);
-    curs_set(1);
-    cursor_state = CursorState::unknown;
+    std::string out;
+    put_cap(out, caps.sgr0);
+    if (shape_changed) send_shape(out, 0);
+    put_cap(out, caps.cnorm);
     if (!capability("smcup")) {
         // No alternate screen (the Linux console): leave a clear screen, cursor home.
-        wattrset(stdscr, A_NORMAL);
-        werase(stdscr);
-        wmove(stdscr, 0, 0);
-        clearok(curscr, TRUE);
-        wrefresh(stdscr);
+        put_cap(out, caps.clear);
     }
+    send(out);
+    cursor_state = CursorState::unknown;
+    forget_terminal();
 }
 
 std::string output_emergency_reset() {

@@ -71,6 +71,8 @@ void open_wake_pipe() {
     }
 }
 
+// Emptied once before the flags are looked at: a signal that comes after that writes a
+// new byte, which wakes the next wait, so none is missed.
 void drain_wake_pipe() {
     char bytes[64];
     while (wake_pipe[0] >= 0 && read(wake_pipe[0], bytes, sizeof bytes) > 0) {
@@ -116,13 +118,11 @@ int signal_wake_fd() {
     return wake_pipe[0];
 }
 
-int pending_termination() {
-    drain_wake_pipe();
-    return termination_signal;
-}
+void clear_signal_wake() { drain_wake_pipe(); }
+
+int pending_termination() { return termination_signal; }
 
 bool take_suspend() {
-    drain_wake_pipe();
     if (!suspend_asked) return false;
     suspend_asked = 0;
     return true;
@@ -135,7 +135,6 @@ void stop_now() {
 }
 
 bool take_resize() {
-    drain_wake_pipe();
     if (!resized) return false;
     resized = 0;
     return true;
