@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -412,6 +413,15 @@ void write_file(const char* name, const uint8_t* data, size_t size) {
         fail("can't write a file");
 }
 
+std::string work_path;
+
+// The work directory goes with the process (after a crash it stays, with the files of the
+// input that caused it).
+void remove_work_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(work_path, ignored);
+}
+
 void make_work_directory() {
     home_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     char dir[] = "/dev/shm/fuzz_editor.XXXXXX";
@@ -420,6 +430,8 @@ void make_work_directory() {
     if (!made) made = mkdtemp(fallback);
     if (!made || home_directory < 0) fail("can't make a directory");
     work_directory = open(made, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    work_path = made;
+    std::atexit(remove_work_directory);
 
     // The help file of the source tree: this file lives in its fuzz/ directory.
     std::string source = __FILE__;
