@@ -24,6 +24,10 @@
 // A wait ends as soon as its condition shows, and one screen update may arrive in several
 // pieces: before reading other cells of the same update, wait for the last of them (or
 // wait_quiet()).
+// Also: click(col, row, button) in the report format the program switched on,
+// resize(cols, rows), signal(sig), hang_up(), wait_input_taken() for keys that show
+// nothing, cursor(), private_mode(n) and output() for the raw stream, and TempDir for a
+// scratch directory removed afterwards.
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
 // an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
 // kills a child that is still running.
