@@ -464,7 +464,8 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
         const size_t left = tail.find("\x1b[?1049l");
         return left != std::string::npos && tail.find("\x1b[?1049h", left) != std::string::npos &&
                s.mouse_reporting() && s.screen_contains("last none");
-    })) << s.dump() << testing::PrintToString(s.output().substr(before));
+    })) << s.dump()
+        << testing::PrintToString(s.output().substr(before));
     const std::string tail = s.output().substr(before);
     EXPECT_LT(tail.find("\x1b[?1000l"), tail.find("\x1b[?1049l")); // mouse off first
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
@@ -505,6 +506,25 @@ TEST(Terminal, ProgramRefusesANonTerminal) {
     PtySession s("/bin/sh", {"-c", script});
     ASSERT_TRUE(s.wait_for_text("code=1")) << s.dump();
     EXPECT_TRUE(s.screen_contains("tamsetup: standard input and output must be a terminal"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Terminal, WithoutAnAlternateScreenTheScreenIsClearedAtExit) {
+    PtyOptions options;
+    options.term = "linux"; // the Linux console: 8 colors, no alternate screen
+    std::string script = tool_path("screen_probe") + " " + EXIT_Q + "; echo \"after=$?\"; read x";
+    PtySession s("/bin/sh", {"-c", script}, options);
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    EXPECT_FALSE(s.mode_ever_set(1049));
+    EXPECT_EQ(s.cell(2, 9).fg, 4); // blue on black, from the 8 colors
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_text("after=0")) << s.dump();
+    EXPECT_FALSE(s.screen_contains("screen_probe")) << s.dump();
+    EXPECT_FALSE(s.screen_contains("last")) << s.dump();
+    EXPECT_TRUE(s.cursor().visible);
 }
 
 } // namespace
