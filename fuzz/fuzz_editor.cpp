@@ -9,7 +9,8 @@
 // menu's own window, the clock row and the description line. "Quit and save" (its hot key
 // q) must then write a file that loads back to the settings the program held. An input
 // that ends the program itself is checked as well: by "Exit and abandon" the file must be
-// byte for byte as before, by "Quit and save" it must load back as above.
+// byte for byte as before, by "Quit and save" it must load back as above. Either way the
+// user's screen and cursor from before the start must be shown again at the end.
 //
 // Input layout:
 //   byte 0      bit 0 the help file is there, bit 1 a settings file is there, bit 2 the
@@ -407,7 +408,7 @@ bool read_file(const char* name, std::vector<uint8_t>& bytes) {
 
 void write_file(const char* name, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(name, "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
         fail("can't write a file");
 }
 
@@ -531,6 +532,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decode_script(in, term.events);
     terminal = &term;
 
+    // The user's screen before the program starts: it must be back, cursor and all, at
+    // the end.
+    uint8_t user_screen[SCREEN_BYTES];
+    for (int i = 0; i < SCREEN_CELLS; ++i) {
+        user_screen[i * 2] = uint8_t(i * 7);
+        user_screen[i * 2 + 1] = uint8_t(i * 13);
+    }
+    std::memcpy(screen_buffer, user_screen, SCREEN_BYTES);
+    set_cursor_pos(17, 9);
+
     char name[] = "tamsetup";
     char* argv[] = {name, nullptr};
     int code = -1;
@@ -542,6 +553,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code != 0) fail("the program did not end with code 0");
     term.check_consistency();
     if (term.restores != 1) fail("the terminal was not given back once");
+    if (std::memcmp(term.shown, user_screen, SCREEN_BYTES) != 0 || term.shown_cursor_col != 17 ||
+        term.shown_cursor_row != 9)
+        fail("the user's screen and cursor did not come back");
 
     if (window_stack.depth == 0) {
         // "Exit and abandon" closed the main menu: nothing may have been written.

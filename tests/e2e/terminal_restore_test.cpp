@@ -60,9 +60,25 @@ void expect_terminal_given_back(const PtySession& s) {
     if (s.output().find("\x1b[?25l") != std::string::npos) {
         EXPECT_TRUE(s.private_mode(25));
     }
+    // A cursor shape of the program's own (the line editor's block) gives way to the
+    // terminal's default shape at the end.
+    const std::string& out = s.output();
+    size_t last_shape = std::string::npos;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+        if (end + 1 < out.size() && end > at + 2 && out[end] == ' ' && out[end + 1] == 'q')
+            last_shape = at;
+    }
+    if (last_shape != std::string::npos) {
+        EXPECT_EQ(out.substr(last_shape, 5), "\x1b[0 q");
+    }
 }
 
 enum class Ending { quit_and_save, exit_and_abandon, signal };
+
+// Where a signal finds the program.
+enum class Place { none, color_picker, insert_mode };
 
 struct EndingCase {
     const char* name;
@@ -70,6 +86,7 @@ struct EndingCase {
     int sig;           // for Ending::signal
     bool crash;        // the program dies of the signal instead of exiting
     bool file_present; // a settings file is there at start
+    Place place = Place::none;
 };
 
 const EndingCase ENDINGS[] = {
@@ -77,12 +94,14 @@ const EndingCase ENDINGS[] = {
     {"quit_and_save_new_file", Ending::quit_and_save, 0, false, false},
     {"exit_and_abandon", Ending::exit_and_abandon, 0, false, true},
     {"exit_and_abandon_no_file", Ending::exit_and_abandon, 0, false, false},
-    {"sigterm", Ending::signal, SIGTERM, false, true},
-    {"sighup", Ending::signal, SIGHUP, false, true},
-    {"sigquit", Ending::signal, SIGQUIT, false, true},
-    {"sigterm_no_file", Ending::signal, SIGTERM, false, false},
-    {"sigsegv", Ending::signal, SIGSEGV, true, true},
-    {"sigsegv_no_file", Ending::signal, SIGSEGV, true, false},
+    {"sigterm", Ending::signal, SIGTERM, false, true, Place::color_picker},
+    {"sighup", Ending::signal, SIGHUP, false, true, Place::color_picker},
+    {"sigquit", Ending::signal, SIGQUIT, false, true, Place::color_picker},
+    {"sigterm_no_file", Ending::signal, SIGTERM, false, false, Place::color_picker},
+    {"sigterm_insert_mode", Ending::signal, SIGTERM, false, true, Place::insert_mode},
+    {"sigsegv", Ending::signal, SIGSEGV, true, true, Place::color_picker},
+    {"sigsegv_no_file", Ending::signal, SIGSEGV, true, false, Place::color_picker},
+    {"sigsegv_insert_mode", Ending::signal, SIGSEGV, true, true, Place::insert_mode},
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) {
@@ -125,12 +144,24 @@ TEST_P(ProgramEnding, GivesTheTerminalBackAndWritesOnlyOnQuitAndSave) {
         s.send(c.ending == Ending::quit_and_save ? "q" : "e");
         break;
     case Ending::signal:
-        // Deeper still: the signal comes while the color picker is open over two menus.
-        s.send(keys::esc);
-        ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Poll period"); })) << s.dump();
-        s.send("m");
-        ASSERT_TRUE(s.wait_for_text("Border character")) << s.dump();
-        s.send("b");
+        if (c.place == Place::color_picker) {
+            // Deeper still: the color picker open over two menus.
+            s.send(keys::esc);
+            ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Poll period"); }))
+                << s.dump();
+            s.send("m");
+            ASSERT_TRUE(s.wait_for_text("Border character")) << s.dump();
+            s.send("b");
+        } else {
+            // The poll period's field in insert mode, which shows the block cursor.
+            s.send("p");
+            ASSERT_TRUE(s.wait_quiet()) << s.dump();
+            s.send(keys::home);
+            s.send(keys::ins);
+            ASSERT_TRUE(s.wait_until([&] {
+                return s.output().find("\x1b[2 q") != std::string::npos;
+            })) << s.dump();
+        }
         ASSERT_TRUE(s.wait_quiet()) << s.dump();
         s.signal(c.sig);
         break;
