@@ -60,7 +60,8 @@ class NcursesTerminal final : public Terminal {
 
 NcursesTerminal the_terminal;
 
-constexpr int64_t MAX_SLEEP_MS = 60000;
+// Longer than the clock's 61 seconds, so that the clock's own minute never takes two wakes.
+constexpr int64_t MAX_SLEEP_MS = 120000;
 
 void restore_at_exit() {
     if (the_terminal.is_open()) the_terminal.restore();
@@ -232,8 +233,8 @@ void NcursesTerminal::wait_input(int64_t deadline_ms) {
         if (deadline_ms >= 0) {
             int64_t left = deadline_ms - now_ms();
             if (left <= 0) return;
-            // Back to the program at least once a minute: when the clock has been set
-            // back, the clock and the blanker work out their due times afresh.
+            // Back to the program at least every two minutes: when the clock has been
+            // set back, the clock and the blanker work out their due times afresh.
             capped = left > MAX_SLEEP_MS;
             timeout = int(capped ? MAX_SLEEP_MS : left);
         }
