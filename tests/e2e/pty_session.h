@@ -149,6 +149,10 @@ class PtySession {
     // (the kernel sends SIGHUP). No more output can be read after it.
     void hang_up();
     int pid() const { return child; }
+    // The child's use of the machine, from /proc: CPU clock ticks (user + system), and one
+    // field of /proc/PID/status in its own unit (kB for memory), -1 if unknown.
+    long cpu_ticks() const;
+    long status_field(const char* key) const;
 
     // Bounded waits; each reads the program's output while it waits and answers whether
     // the condition came true in time.

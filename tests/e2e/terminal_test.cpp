@@ -418,32 +418,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"no_cursor_addressing", "dumb", "", "cannot place the cursor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Clock ticks of CPU time the process has used (user + system).
-long cpu_ticks(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
-}
-
 TEST(Terminal, WaitingForInputUsesNoProcessor) {
     PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q});
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
-    const long before = cpu_ticks(s.pid());
+    const long before = s.cpu_ticks();
     // A second with nothing to do: a loop that polled would use the whole second (about
     // 100 ticks); a sleeping wait uses none.
     EXPECT_TRUE(s.wait_quiet(1000, 10000));
-    const long used = cpu_ticks(s.pid()) - before;
+    const long used = s.cpu_ticks() - before;
     EXPECT_LE(used, 5) << "ticks used while idle";
 }
 
