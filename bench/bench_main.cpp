@@ -59,34 +59,8 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(index, v.size() - 1)];
 }
 
-// Reads one field of /proc/PID/status, in its unit (kB for memory).
-long proc_status(int pid, const char* key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const size_t key_length = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, key_length, key) == 0 && line[key_length] == ':')
-            return std::stol(line.substr(key_length + 1));
-    return -1;
-}
-
-// User plus system CPU time of a process in seconds.
-double proc_cpu_seconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+double cpu_seconds(const PtySession& s) {
+    return double(s.cpu_ticks()) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The main menu is up: its last row is drawn and the cursor sits on its first row.
@@ -166,7 +140,7 @@ void run_changes() {
                    [&] { return s.cursor().col == 14; });
     figure("peak resident memory", "MB", "< 4", [](double w) {
         return w < 4;
-    }).values.push_back(double(proc_status(s.pid(), "VmHWM")) / 1024.0);
+    }).values.push_back(double(s.status_field("VmHWM")) / 1024.0);
     s.send(keys::esc);
     s.send(keys::esc);
     s.send("e");
@@ -241,8 +215,8 @@ void run_idle(int seconds, int runs_each) {
         r.session->wait_quiet(200);
     }
     for (IdleRun& r : runs) {
-        r.cpu_start = proc_cpu_seconds(r.session->pid());
-        r.switches_start = proc_status(r.session->pid(), "voluntary_ctxt_switches");
+        r.cpu_start = cpu_seconds(*r.session);
+        r.switches_start = r.session->status_field("voluntary_ctxt_switches");
         r.shots.push_back(take_shot(*r.session));
         r.bytes_at_last_shot = r.session->output().size();
     }
@@ -273,8 +247,8 @@ void run_idle(int seconds, int runs_each) {
     for (size_t i = 0; i < runs.size(); ++i) {
         IdleRun& r = runs[i];
         const char* which = i % 2 ? "blanker on" : "blanker off";
-        double cpu = proc_cpu_seconds(r.session->pid()) - r.cpu_start;
-        long switches = proc_status(r.session->pid(), "voluntary_ctxt_switches") - r.switches_start;
+        double cpu = cpu_seconds(*r.session) - r.cpu_start;
+        long switches = r.session->status_field("voluntary_ctxt_switches") - r.switches_start;
         figure(std::string("idle CPU, ") + which, "%", "< 0.01", [](double w) {
             return w < 0.01;
         }).values.push_back(cpu / elapsed * 100.0);

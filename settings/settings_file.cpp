@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -104,8 +105,15 @@ void load_settings() {
     build_settings_path();
     version_warning = 0;
 
-    const int fd = open(settings_path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // Not blocking, so that a pipe of that name can't hold the start-up; only a plain file
+    // can be read as the settings file (a directory or a device counts as not openable).
+    const int fd = open(settings_path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return;
+    }
     // One read serves both layouts: the older one is the first 745 of the same bytes,
     // zero past the end of a short file.
     uint8_t image[CONFIG_RECORD_SIZE] = {};

@@ -45,6 +45,11 @@ const char status_row[] = " ~F1~ Help \xB3"
                           "                                                                    "
                           "  ";
 
+// Seconds from now until clock_next_update, counted on its 32-bit counter.
+int32_t seconds_to_redraw(int64_t now) {
+    return int32_t(uint32_t(clock_next_update) - uint32_t(now));
+}
+
 void draw_title_box() {
     put_cell(0, 0, TITLE_ATTR, 0xDA);
     fill_char_row(1, 0, 78, TITLE_ATTR, 0xC4);
@@ -90,8 +95,10 @@ void run_main_screen() {
 
 void show_clock() {
     const int64_t now = wall_seconds();
-    // The comparison is a signed 32-bit one, as clock_next_update is.
-    if (clock_next_update >= int32_t(now)) return;
+    // Not before clock_next_update has passed (0: never drawn yet). The seconds are taken
+    // on the 32-bit counter as a difference, so the clock keeps time once the counter
+    // wraps in 2038.
+    if (clock_next_update != 0 && seconds_to_redraw(now) >= 0) return;
     // Redraws come at least 61 seconds apart: the next one waits until now + 60 has passed.
     clock_next_update = int32_t(now + 60);
 
@@ -118,7 +125,9 @@ void show_clock() {
 }
 
 int64_t clock_due() {
-    return int64_t(clock_next_update) + 1;
+    const int64_t now = wall_seconds();
+    if (clock_next_update == 0) return now;
+    return now + seconds_to_redraw(now) + 1;
 }
 
 void show_version_warning(int kind) {

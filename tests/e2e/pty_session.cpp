@@ -11,8 +11,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -510,4 +512,33 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+long PtySession::cpu_ticks() const {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+long PtySession::status_field(const char* key) const {
+    std::ifstream in("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    const size_t key_length = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, key_length, key) == 0 && line.size() > key_length &&
+            line[key_length] == ':')
+            return std::stol(line.substr(key_length + 1));
+    return -1;
 }

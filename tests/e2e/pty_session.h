@@ -24,6 +24,10 @@
 // A wait ends as soon as its condition shows, and one screen update may arrive in several
 // pieces: before reading other cells of the same update, wait for the last of them (or
 // wait_quiet()).
+// Also: click(col, row, button) in the report format the program switched on,
+// resize(cols, rows), signal(sig), hang_up(), wait_input_taken() for keys that show
+// nothing, cursor(), private_mode(n) and output() for the raw stream, and TempDir for a
+// scratch directory removed afterwards.
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
 // an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
 // kills a child that is still running.
@@ -145,6 +149,10 @@ class PtySession {
     // (the kernel sends SIGHUP). No more output can be read after it.
     void hang_up();
     int pid() const { return child; }
+    // The child's use of the machine, from /proc: CPU clock ticks (user + system), and one
+    // field of /proc/PID/status in its own unit (kB for memory), -1 if unknown.
+    long cpu_ticks() const;
+    long status_field(const char* key) const;
 
     // Bounded waits; each reads the program's output while it waits and answers whether
     // the condition came true in time.

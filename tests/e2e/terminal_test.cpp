@@ -418,32 +418,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"no_cursor_addressing", "dumb", "", "cannot place the cursor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Clock ticks of CPU time the process has used (user + system).
-long cpu_ticks(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
-}
-
 TEST(Terminal, WaitingForInputUsesNoProcessor) {
     PtySession s(tool_path("screen_probe"), {"--mouse", EXIT_Q});
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
-    const long before = cpu_ticks(s.pid());
+    const long before = s.cpu_ticks();
     // A second with nothing to do: a loop that polled would use the whole second (about
     // 100 ticks); a sleeping wait uses none.
     EXPECT_TRUE(s.wait_quiet(1000, 10000));
-    const long used = cpu_ticks(s.pid()) - before;
+    const long used = s.cpu_ticks() - before;
     EXPECT_LE(used, 5) << "ticks used while idle";
 }
 
@@ -464,7 +447,8 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
         const size_t left = tail.find("\x1b[?1049l");
         return left != std::string::npos && tail.find("\x1b[?1049h", left) != std::string::npos &&
                s.mouse_reporting() && s.screen_contains("last none");
-    })) << s.dump() << testing::PrintToString(s.output().substr(before));
+    })) << s.dump()
+        << testing::PrintToString(s.output().substr(before));
     const std::string tail = s.output().substr(before);
     EXPECT_LT(tail.find("\x1b[?1000l"), tail.find("\x1b[?1049l")); // mouse off first
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
@@ -505,6 +489,25 @@ TEST(Terminal, ProgramRefusesANonTerminal) {
     PtySession s("/bin/sh", {"-c", script});
     ASSERT_TRUE(s.wait_for_text("code=1")) << s.dump();
     EXPECT_TRUE(s.screen_contains("tamsetup: standard input and output must be a terminal"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Terminal, WithoutAnAlternateScreenTheScreenIsClearedAtExit) {
+    PtyOptions options;
+    options.term = "linux"; // the Linux console: 8 colors, no alternate screen
+    std::string script = tool_path("screen_probe") + " " + EXIT_Q + "; echo \"after=$?\"; read x";
+    PtySession s("/bin/sh", {"-c", script}, options);
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    EXPECT_FALSE(s.mode_ever_set(1049));
+    EXPECT_EQ(s.cell(2, 9).fg, 4); // blue on black, from the 8 colors
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_text("after=0")) << s.dump();
+    EXPECT_FALSE(s.screen_contains("screen_probe")) << s.dump();
+    EXPECT_FALSE(s.screen_contains("last")) << s.dump();
+    EXPECT_TRUE(s.cursor().visible);
 }
 
 } // namespace

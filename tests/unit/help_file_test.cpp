@@ -163,6 +163,21 @@ TEST(ShippedHelpFile, EveryTopicFitsTheScreenAndKeepsTheRules) {
     }
 }
 
+// The clock redraws row 1, columns 39 to 77, once a minute whatever stands there; a help
+// window whose frame or shadow reached those cells would have its text written over.
+TEST(ShippedHelpFile, NoTopicReachesTheClock) {
+    constexpr int clock_row = 1, clock_first_col = 39, clock_last_col = 77;
+    HelpFile file = read_shipped_file();
+    for (const Topic& t : file.topics) {
+        SCOPED_TRACE(t.name + " on line " + std::to_string(t.line_number));
+        // Frame: columns x - 1 to x + width, rows y - 1 to y + height; shadow one further
+        // right and one further down.
+        const bool rows_meet = t.y - 1 <= clock_row && clock_row <= t.y + t.height + 1;
+        const bool cols_meet = t.x - 1 <= clock_last_col && clock_first_col <= t.x + t.width + 1;
+        EXPECT_FALSE(rows_meet && cols_meet);
+    }
+}
+
 TEST(ShippedHelpFile, EveryHelpKeyHasItsOwnTopic) {
     HelpFile file = read_shipped_file();
     for (const HelpKeys& keys : help_keys)

@@ -133,6 +133,32 @@ TEST_F(MainScreen, ClockRedrawsOnlyAfter61Seconds) {
     EXPECT_EQ(clock_next_update, 1790769630 + 121);
 }
 
+// Past January 2038 the seconds no longer fit the clock's 32-bit counter, which then
+// counts on from its most negative value; the redraw is still due in the coming minute
+// (the idle wait sleeps until then), never in the past, which would wake it without end.
+TEST_F(MainScreen, ClockIsDueInTheComingMinuteAfter2038) {
+    for (int64_t start : {int64_t(2208988800), int64_t(INT32_MAX) - 30}) { // 2040; the turn
+        SCOPED_TRACE(start);
+        clock_next_update = 0;
+        set_time(start);
+        show_clock();
+        for (int64_t now = start; now <= start + 200; now += 10) {
+            set_time(now);
+            show_clock();
+            EXPECT_GT(clock_due(), now);
+            EXPECT_LE(clock_due(), now + 61);
+        }
+    }
+    // Drawn at start and again a minute on.
+    clock_next_update = 0;
+    set_time(2208988800);
+    show_clock();
+    EXPECT_EQ(screen_text(78 - 33, 1, 33), "Sunday, January 1, 2040  12:00 am");
+    set_time(2208988800 + 61);
+    show_clock();
+    EXPECT_EQ(screen_text(78 - 33, 1, 33), "Sunday, January 1, 2040  12:01 am");
+}
+
 TEST_F(MainScreen, ShorterClockTextBlanksTheOldCells) {
     fill_char_row(0, 1, 80, TITLE, ' ');
     set_time(1790812770); // Wednesday, September 30, 2026  11:59 pm

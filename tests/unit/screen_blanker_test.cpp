@@ -241,6 +241,25 @@ TEST_F(Blanker, ShorterBlankTimeCountsFromTheChange) {
     EXPECT_TRUE(term.ever_blank());
 }
 
+TEST_F(Blanker, ClockSetBackNeitherBlanksEarlyNorDelaysTheBlank) {
+    load(5);
+    term.key(ascii_key_code('a'));
+    EXPECT_EQ(wait(), 0);
+    EXPECT_EQ(read_key(0), int16_t(ascii_key_code('a')));
+    term.clock_ms -= 3600 * 1000; // the system clock is set back an hour
+    term.advance(4 * 60 * 1000);
+    term.key(ascii_key_code('b'));
+    EXPECT_EQ(wait(), 0);
+    EXPECT_FALSE(term.ever_blank());
+    EXPECT_EQ(read_key(0), int16_t(ascii_key_code('b')));
+    term.advance(5 * 60 * 1000 + 1000);
+    term.key(ascii_key_code('c'));
+    term.key(ascii_key_code('d'));
+    EXPECT_EQ(wait(), 0);
+    EXPECT_TRUE(term.ever_blank());
+    EXPECT_EQ(read_key(0), int16_t(ascii_key_code('d')));
+}
+
 TEST_F(Blanker, TheWaitSleepsUntilTheBlankIsDue) {
     load(10);
     term.advance(3600 * 1000);

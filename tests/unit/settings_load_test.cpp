@@ -50,6 +50,25 @@ TEST_F(SettingsLoad, MissingFileKeepsEveryDefault) {
     }
 }
 
+// A name that holds no file (a directory, a pipe) can't be read as a settings file:
+// the defaults without a warning, as for a missing file, and no wait for a writer.
+TEST_F(SettingsLoad, DirectoryOrPipeKeepsTheDefaultsWithoutAWarning) {
+    const std::string directory = dir.file("dir.inf");
+    const std::string pipe = dir.file("pipe.inf");
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& name : {directory, pipe}) {
+        SCOPED_TRACE(name);
+        version_warning = 0;
+        name_settings_file(name);
+        load_settings();
+        EXPECT_EQ(version_warning, 0);
+        EXPECT_STREQ(settings_path, name.c_str());
+        EXPECT_EQ(poll_period, 5);
+        EXPECT_STREQ(prm_path, "Bbs.Prm");
+    }
+}
+
 TEST(SettingsPath, EmptyNameMeansTamrkInfInTheCurrentDirectory) {
     ScratchDir dir;
     ASSERT_EQ(chdir(dir.path.c_str()), 0);

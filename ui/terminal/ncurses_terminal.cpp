@@ -60,6 +60,9 @@ class NcursesTerminal final : public Terminal {
 
 NcursesTerminal the_terminal;
 
+// Longer than the clock's 61 seconds, so that the clock's own minute never takes two wakes.
+constexpr int64_t MAX_SLEEP_MS = 120000;
+
 void restore_at_exit() {
     if (the_terminal.is_open()) the_terminal.restore();
 }
@@ -226,14 +229,19 @@ void NcursesTerminal::wait_input(int64_t deadline_ms) {
         if (handle_signals()) return;
         if (take_input()) return;
         int timeout = -1;
+        bool capped = false;
         if (deadline_ms >= 0) {
             int64_t left = deadline_ms - now_ms();
             if (left <= 0) return;
-            // Wake at least once a minute, in case the clock was set back.
-            timeout = int(left < 60000 ? left : 60000);
+            // Back to the program at least every two minutes: when the clock has been
+            // set back, the clock and the blanker work out their due times afresh.
+            capped = left > MAX_SLEEP_MS;
+            timeout = int(capped ? MAX_SLEEP_MS : left);
         }
-        if (wait_readable(STDIN_FILENO, signal_wake_fd(), timeout) && terminal_gone(STDIN_FILENO))
+        const bool readable = wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
+        if (readable && terminal_gone(STDIN_FILENO))
             end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
+        if (!readable && capped) return;
     }
 }
 
