@@ -191,6 +191,13 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     term_row = row;
 }
 
+// CSI, the parameters and the final bytes.
+void append_csi(std::string& out, const std::string& params, const char* final_bytes) {
+    out += "\033[";
+    out += params;
+    out += final_bytes;
+}
+
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
 void set_pen(std::string& out, const DosLook& look) {
@@ -210,16 +217,16 @@ void set_pen(std::string& out, const DosLook& look) {
         if (pen.reverse != look.reverse) add(look.reverse ? "7" : "27");
         if (pen.fg != fg) add(fg < 0 ? "39" : sgr_params(tiparm(caps.setaf, fg)));
         if (pen.bg != bg) add(bg < 0 ? "49" : sgr_params(tiparm(caps.setab, bg)));
-        out += "\033[" + params + "m";
+        append_csi(out, params, "m");
     } else if (caps.ansi_sgr) {
         // Attributes unknown: start from a reset within the same sequence.
         std::string params = "0";
         if (look.bold) params += ";1";
         if (look.underline) params += ";4";
         if (look.reverse) params += ";7";
-        if (fg >= 0) params += ";" + sgr_params(tiparm(caps.setaf, fg));
-        if (bg >= 0) params += ";" + sgr_params(tiparm(caps.setab, bg));
-        out += "\033[" + params + "m";
+        if (fg >= 0) params.append(";").append(sgr_params(tiparm(caps.setaf, fg)));
+        if (bg >= 0) params.append(";").append(sgr_params(tiparm(caps.setab, bg)));
+        append_csi(out, params, "m");
     } else {
         put_cap(out, caps.sgr0);
         if (look.bold) put_cap(out, caps.bold);
@@ -264,7 +271,7 @@ void send_shape(std::string& out, int decscusr) {
     if (ss) {
         put_cap(out, tiparm(ss, decscusr));
     } else {
-        out += "\033[" + std::to_string(decscusr) + " q";
+        append_csi(out, std::to_string(decscusr), " q");
     }
     shape_changed = true;
 }
