@@ -49,7 +49,7 @@ int16_t toggle_mouse(Window* w) {
         mouse_call(4, &bx, &cx, &dx); // pointer to the top-left corner
     }
     // Keys typed while the driver was reset reach nobody.
-    while (key_waiting()) take_key();
+    flush_keys();
     return w->current;
 }
 

@@ -44,7 +44,6 @@ class HeadlessTerminal : public Terminal {
 
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
     void wait_input(int64_t deadline_ms) override;
-    void poll_input() override {}
     int64_t now_ms() override { return clock_ms; }
     bool can_report_mouse() override { return mouse_capable; }
     void set_mouse_reporting(bool on) override { mouse_reporting = on; }

@@ -26,7 +26,6 @@ class NcursesTerminal final : public Terminal {
     bool open();
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
     void wait_input(int64_t deadline_ms) override;
-    void poll_input() override;
     int64_t now_ms() override;
     bool can_report_mouse() override { return mouse_capable; }
     void set_mouse_reporting(bool on) override;
@@ -243,11 +242,6 @@ void NcursesTerminal::wait_input(int64_t deadline_ms) {
             end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
         if (!readable && capped) return;
     }
-}
-
-void NcursesTerminal::poll_input() {
-    handle_signals();
-    take_input();
 }
 
 int64_t NcursesTerminal::now_ms() {

@@ -17,8 +17,6 @@ struct Terminal {
     // since the epoch; negative: no deadline), then delivers all decoded input.
     // Returns at once when input is already available or the deadline has passed.
     virtual void wait_input(int64_t deadline_ms) = 0;
-    // Delivers input that has already arrived, without sleeping.
-    virtual void poll_input() = 0;
     // Wall clock in milliseconds since the epoch.
     virtual int64_t now_ms() = 0;
 
