@@ -3,10 +3,10 @@
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 

@@ -1,7 +1,7 @@
 #include "input/mouse.h"
 
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 
 int16_t mouse_active = -1;
 int16_t mouse_pointer_level = -1;
@@ -64,7 +64,8 @@ uint16_t mouse_call(int16_t function, int16_t* bx, int16_t* cx, int16_t* dx) {
         press_count[button] = 0;
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -81,7 +82,9 @@ int16_t mouse_pressed(int16_t button) {
     return bx != 0 ? button : 0;
 }
 
-bool mouse_reporting_wanted() { return mouse_active != 0 && driver_reset; }
+bool mouse_reporting_wanted() {
+    return mouse_active != 0 && driver_reset;
+}
 
 void mouse_report_position(int col, int row) {
     pointer_x = clamp(col * UNITS_PER_CELL, 0, MAX_X);

@@ -1,11 +1,11 @@
 #include "input/screen_blanker.h"
 
+#include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
-#include "shell/display.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 
 #include <memory>
 #include <new>
@@ -23,7 +23,9 @@ constexpr uint8_t BLANK_ATTR = 0x07;
 int16_t countdown_minutes;
 bool screen_blanked;
 
-bool blanker_on() { return blank_minutes > 0; }
+bool blanker_on() {
+    return blank_minutes > 0;
+}
 
 void restart_countdown() {
     // 32-bit product: a large setting means a long wait, never a wrapped, early one.

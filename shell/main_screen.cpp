@@ -6,10 +6,10 @@
 #include "editors/session_control.h"
 #include "help/help_viewer.h"
 #include "input/mouse.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
-#include "ui/run_window.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 #include "ui/window.h"
 
 #include <cstdio>

@@ -3,14 +3,14 @@
 // left by "Exit and abandon" or straight from "Quit and save".
 #include "shell/program.h"
 
+#include "input/idle_wait.h"
 #include "input/mouse.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
 #include "shell/main_screen.h"
-#include "ui/run_window.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 #include "ui/window.h"
 
 #include <cerrno>
@@ -154,6 +154,6 @@ int16_t quit_and_save(Window* w) {
     const int err = errno;
     if (mouse_was_reset) mouse_call(1); // the reset hid the pointer
     fill_save_failed_texts(err);
-    run_window(&save_failed_box);
+    show_message(&save_failed_box);
     return w->current;
 }

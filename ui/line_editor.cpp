@@ -1,10 +1,10 @@
 #include "ui/line_editor.h"
 
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 

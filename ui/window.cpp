@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include "input/idle_wait.h"
+#include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
 #include "ui/screen.h"
@@ -223,4 +225,21 @@ int16_t redraw_window(Window* w) {
                int16_t(border_color));
     draw_items(w);
     return 0;
+}
+
+void wait_and_swallow() {
+    if (wait_for_input() == WAKE_KEY) read_key(0);
+}
+
+void discard_presses() {
+    mouse_pressed(1);
+    mouse_pressed(2);
+}
+
+void show_message(Window* w) {
+    if (!open_window(w)) return;
+    discard_presses();
+    if (w->draw_hook) w->draw_hook(w);
+    wait_and_swallow();
+    close_window(w);
 }

@@ -1,12 +1,12 @@
 // The screen blanker on the headless terminal: after blank_minutes without a key the
 // screen goes blank until a key, which is swallowed with any typed behind it.
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/screen_blanker.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 
 #include <cstring>

@@ -3,9 +3,15 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t key_char(uint16_t code) { return code & 0xFF; }
-constexpr uint8_t key_scan(uint16_t code) { return code >> 8; }
-constexpr uint16_t make_key(uint8_t scan, uint8_t ch) { return uint16_t(scan << 8 | ch); }
+constexpr uint8_t key_char(uint16_t code) {
+    return code & 0xFF;
+}
+constexpr uint8_t key_scan(uint16_t code) {
+    return code >> 8;
+}
+constexpr uint16_t make_key(uint8_t scan, uint8_t ch) {
+    return uint16_t(scan << 8 | ch);
+}
 
 // Scan codes of the extended keys the program handles.
 constexpr uint8_t SCAN_F1 = 0x3B;

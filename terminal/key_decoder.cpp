@@ -1,7 +1,7 @@
-#include "input/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
-#include "input/key_codes.h"
-#include "ui/terminal/cp437.h"
+#include "terminal/cp437.h"
+#include "terminal/key_codes.h"
 
 #include <curses.h>
 

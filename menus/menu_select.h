@@ -8,6 +8,10 @@ constexpr int16_t DESCRIPTION_ROW = 24;
 constexpr int16_t DESCRIPTION_COL = 11;
 constexpr int16_t DESCRIPTION_WIDTH = 69;
 
+// The window in which Esc and the right button do nothing (the main menu); the first
+// window run_window runs.
+extern Window* top_window;
+
 // The index of the chosen row, or -1 when the window is to be left.
 int16_t select_item(Window* w);
 // 69 blanks in normal_color over the description line.

@@ -1,14 +1,16 @@
-#include "ui/menu_select.h"
+#include "menus/menu_select.h"
 
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
-#include "ui/run_window.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
+
+Window* top_window;
 
 namespace {
 
