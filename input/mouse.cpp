@@ -8,9 +8,7 @@ int16_t mouse_pointer_level = -1;
 
 namespace {
 
-// The driver's own state. Positions are in driver units, 8 per text cell, on a virtual
-// 640 x 200 screen.
-constexpr int UNITS_PER_CELL = 8;
+// The driver's own state. Positions are in driver units on a virtual 640 x 200 screen.
 constexpr int MAX_X = SCREEN_COLS * UNITS_PER_CELL - 1;
 constexpr int MAX_Y = SCREEN_ROWS * UNITS_PER_CELL - 1;
 

@@ -71,7 +71,7 @@ void blank_screen() {
 
     idle_hook_enabled = 0;
     screen_blanked = true;
-    mouse_call(2);
+    mouse_hide();
     save_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, saved.get());
     fill_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, BLANK_ATTR, ' ');
     set_cursor_pos(0, 0);
@@ -83,7 +83,7 @@ void blank_screen() {
     mouse_pressed(2);
 
     restore_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, saved.get());
-    mouse_call(1);
+    mouse_show();
     last_blank_check = wall_seconds();
     screen_blanked = false;
     idle_hook_enabled = 1;

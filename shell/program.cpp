@@ -108,7 +108,7 @@ void read_command_line(int argc, char** argv) {
 void restore_video() {
     // Blinking and the text mode have no counterpart on a terminal; what is left of the
     // adapter's restore is hiding the pointer.
-    if (ega_present || vga_present) mouse_call(2);
+    if (ega_present || vga_present) mouse_hide();
     terminal->present(screen_buffer, cursor_col, cursor_row, cursor_shape);
     terminal->restore();
 }
@@ -152,7 +152,7 @@ int16_t quit_and_save(Window* w) {
     // Not written: the file is as it was. Say why and go back to the menu with every
     // edit kept, so that the cause can be fixed and the save tried again.
     const int err = errno;
-    if (mouse_was_reset) mouse_call(1); // the reset hid the pointer
+    if (mouse_was_reset) mouse_show(); // the reset hid the pointer
     fill_save_failed_texts(err);
     show_message(&save_failed_box);
     return w->current;

@@ -25,7 +25,7 @@ class HeadlessTerminal : public Terminal {
     bool mouse_capable = true;
     bool mouse_reporting = false;
     int colors = 256;
-    int rows = 25;
+    int rows = SCREEN_ROWS;
 
     // Counters for tests of the idle behaviour.
     int presents = 0;
