@@ -1,14 +1,18 @@
 // The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
 // it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
 //
-//     tamsetup_bench [--quick]
+//     tamsetup_bench [--quick] [--side-by-side]
 //
-// --quick shortens the idle measurement (20 s instead of 120 s) for a fast look.
+// --quick shortens the idle measurement (20 s instead of 120 s) for a fast look;
+// --side-by-side runs only the figures set beside dialog and whiptail.
+#include "figures.h"
 #include "least_bytes.h"
+#include "side_by_side.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,41 +26,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Figure {
-    std::string name;
-    std::string unit;
-    std::vector<double> values;
-    std::string target; // empty: no target
-    bool (*met)(double worst) = nullptr;
-};
-
-std::vector<Figure> figures;
-
-Figure& figure(const std::string& name, const std::string& unit, const std::string& target = "",
-               bool (*met)(double) = nullptr) {
-    for (Figure& f : figures)
-        if (f.name == name) return f;
-    figures.push_back({name, unit, {}, target, met});
-    return figures.back();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    size_t index = size_t(p / 100.0 * double(v.size() - 1) + 0.5);
-    return v[std::min(index, v.size() - 1)];
+// The program measured: the one built beside the bench, or TAMSETUP_BENCH_BINARY (an
+// earlier build, for a before-and-after comparison in the same harness).
+std::string ours() {
+    const char* other = std::getenv("TAMSETUP_BENCH_BINARY");
+    return other && *other ? other : tamsetup_binary();
 }
 
 double cpu_seconds(const PtySession& s) {
@@ -104,8 +78,8 @@ std::string temp_dir() {
 // One run of the screen-change figures, start-up time and memory.
 void run_changes() {
     std::string dir = temp_dir();
-    Clock::time_point start = Clock::now();
-    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    BenchClock::time_point start = BenchClock::now();
+    PtySession s(ours(), {}, options_in(dir));
     if (!s.wait_until([&] { return main_menu_ready(s); }, 10000)) {
         std::fprintf(stderr, "bench: the main menu did not come up\n%s\n", s.dump().c_str());
         std::exit(1);
@@ -152,14 +126,14 @@ void run_changes() {
 // the last thing the program's answer sets.
 void run_latency(int keys_count) {
     std::string dir = temp_dir();
-    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    PtySession s(ours(), {}, options_in(dir));
     s.wait_until([&] { return main_menu_ready(s); }, 10000);
     s.wait_quiet(200);
     std::vector<double> latencies;
     for (int i = 0; i < keys_count; ++i) {
         const bool down = i % 2 == 0;
         const int row = down ? 8 : 7;
-        Clock::time_point start = Clock::now();
+        BenchClock::time_point start = BenchClock::now();
         s.send(down ? keys::down : keys::up);
         s.wait_until([&] { return s.cursor().row == row; }, 5000);
         latencies.push_back(ms_since(start));
@@ -177,7 +151,7 @@ void run_latency(int keys_count) {
 
 // Makes a settings file with the screen blanker set to one minute, through the program.
 void write_blanker_file(const std::string& dir) {
-    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    PtySession s(ours(), {}, options_in(dir));
     s.wait_until([&] { return main_menu_ready(s); }, 10000);
     s.send("s");
     s.wait_for_text("Screen blank");
@@ -209,7 +183,7 @@ void run_idle(int seconds, int runs_each) {
         IdleRun& r = runs[i];
         r.dir = temp_dir();
         if (i % 2 == 1) write_blanker_file(r.dir);
-        r.session = std::make_unique<PtySession>(tamsetup_binary(), std::vector<std::string>{},
+        r.session = std::make_unique<PtySession>(ours(), std::vector<std::string>{},
                                                  options_in(r.dir));
         r.session->wait_until([&] { return main_menu_ready(*r.session); }, 10000);
         r.session->wait_quiet(200);
@@ -220,7 +194,7 @@ void run_idle(int seconds, int runs_each) {
         r.shots.push_back(take_shot(*r.session));
         r.bytes_at_last_shot = r.session->output().size();
     }
-    Clock::time_point start = Clock::now();
+    BenchClock::time_point start = BenchClock::now();
     while (ms_since(start) < seconds * 1000.0) {
         for (IdleRun& r : runs) {
             r.session->pump();
@@ -263,36 +237,45 @@ void run_idle(int seconds, int runs_each) {
     figure("idle measurement period", "s").values.push_back(elapsed);
 }
 
-void print_table() {
-    std::printf("%-48s %10s %10s %10s  %-8s %-8s %s\n", "figure", "min", "median", "max", "unit",
-                "target", "met");
-    bool all_met = true;
-    for (const Figure& f : figures) {
-        if (f.values.empty()) continue;
-        double low = *std::min_element(f.values.begin(), f.values.end());
-        double high = *std::max_element(f.values.begin(), f.values.end());
-        const char* met = "";
-        if (f.met) {
-            bool ok = f.met(median(f.values));
-            all_met = all_met && ok;
-            met = ok ? "yes" : "NO";
-        }
-        std::printf("%-48s %10.3f %10.3f %10.3f  %-8s %-8s %s\n", f.name.c_str(), low,
-                    median(f.values), high, f.unit.c_str(), f.target.c_str(), met);
-    }
-    std::printf("\n%s\n",
-                all_met ? "every target met"
-                        : "some targets missed (a target is judged on the median of the runs)");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false, side_only = false;
+    for (int i = 1; i < argc; ++i) {
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        side_only = side_only || std::strcmp(argv[i], "--side-by-side") == 0;
+    }
     const int runs = 5;
-    for (int i = 0; i < runs; ++i) run_changes();
-    for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
-    run_idle(quick ? 20 : 120, 3);
+    if (!side_only) {
+        for (int i = 0; i < runs; ++i) run_changes();
+        for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
+    }
+
+    // Side by side: the runs of the programs alternate, so that the machine's load
+    // falls on all of them alike.
+    std::string dir = temp_dir();
+    const std::vector<Contender> all = contenders(ours(), dir);
+    for (int i = 0; i < runs; ++i)
+        for (const Contender& c : all) {
+            run_start(c, dir, false);
+            run_down(c, dir);
+        }
+    static const char* const terms[] = {"xterm-256color", "tmux-256color", "screen-256color",
+                                        "xterm", "screen", "linux", "vt100"};
+    for (int i = 0; i < 3; ++i)
+        for (const char* term : terms) {
+            Contender c = all.front();
+            c.term = term;
+            run_start(c, dir, true);
+        }
+    const int keys = 2000;
+    for (int i = 0; i < 3; ++i)
+        for (const Contender& c : all) run_keys(c, dir, keys);
+    for (const Contender& c : all) run_syscalls(c, dir, keys);
+    std::filesystem::remove_all(dir);
+    note_ratios(all);
+
+    if (!side_only) run_idle(quick ? 20 : 120, 3);
     print_table();
     return 0;
 }

@@ -288,7 +288,10 @@ void set_cursor_state(std::string& out, CursorState state) {
         send_shape(out, 0); // the terminal's own cursor
         break;
     case CursorState::block:
-        put_cap(out, caps.cvvis ? caps.cvvis : caps.cnorm);
+        // Where the shape has its own sequence, cvvis (on xterm a blinking cursor, in
+        // one sequence with the visibility that some terminals take only the first
+        // parameter of) is not needed.
+        put_cap(out, shape_sequences || !caps.cvvis ? caps.cnorm : caps.cvvis);
         send_shape(out, 2); // a steady block
         break;
     case CursorState::unknown:
