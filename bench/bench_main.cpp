@@ -183,8 +183,8 @@ void run_idle(int seconds, int runs_each) {
         IdleRun& r = runs[i];
         r.dir = temp_dir();
         if (i % 2 == 1) write_blanker_file(r.dir);
-        r.session = std::make_unique<PtySession>(ours(), std::vector<std::string>{},
-                                                 options_in(r.dir));
+        r.session =
+            std::make_unique<PtySession>(ours(), std::vector<std::string>{}, options_in(r.dir));
         r.session->wait_until([&] { return main_menu_ready(*r.session); }, 10000);
         r.session->wait_quiet(200);
     }
@@ -260,8 +260,8 @@ int main(int argc, char** argv) {
             run_start(c, dir, false);
             run_down(c, dir);
         }
-    static const char* const terms[] = {"xterm-256color", "tmux-256color", "screen-256color",
-                                        "xterm", "screen", "linux", "vt100"};
+    static const char* const terms[] = {
+        "xterm-256color", "tmux-256color", "screen-256color", "xterm", "screen", "linux", "vt100"};
     for (int i = 0; i < 3; ++i)
         for (const char* term : terms) {
             Contender c = all.front();

@@ -5,9 +5,9 @@
 #include "least_bytes.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,7 +24,7 @@ bool same(const ScreenCell& a, const ScreenCell& b) {
 // The screens a contender settles on: at start, after Down, after Up again.
 struct Learnt {
     ScreenShot start, down;
-    std::vector<int> moving; // cells that differ between start and down
+    std::vector<int> moving;   // cells that differ between start and down
     std::vector<bool> ticking; // cells that change on their own (a clock)
 };
 std::map<std::string, Learnt> learnt;
@@ -139,8 +139,8 @@ std::vector<Contender> contenders(const std::string& ours, const std::string& di
         items.push_back("Menu item number " + std::to_string(i));
     }
     if (std::string dialog = find_program("dialog"); !dialog.empty()) {
-        std::vector<std::string> args = {"--item-help", "--menu", "Choose an item", "20", "60",
-                                         "12"};
+        std::vector<std::string> args = {"--item-help", "--menu", "Choose an item",
+                                         "20",          "60",     "12"};
         for (size_t i = 0; i < items.size(); i += 2) {
             args.push_back(items[i]);
             args.push_back(items[i + 1]);
@@ -258,7 +258,8 @@ void run_syscalls(const Contender& c, const std::string& cwd, int keys) {
     static const std::string strace = find_program("strace");
     if (strace.empty()) {
         static bool said = false;
-        if (!said) add_note("strace is not installed: no system calls per key (apt-get install strace)");
+        if (!said)
+            add_note("strace is not installed: no system calls per key (apt-get install strace)");
         said = true;
         return;
     }

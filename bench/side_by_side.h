@@ -6,8 +6,8 @@
 #include <vector>
 
 struct Contender {
-    std::string name;         // "ours", "dialog", "whiptail"
-    std::string program;      // the binary
+    std::string name;    // "ours", "dialog", "whiptail"
+    std::string program; // the binary
     std::vector<std::string> args;
     std::string term = "xterm-256color";
 };

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <unistd.h>
 #include <utility>
@@ -37,8 +38,9 @@ class NcursesTerminal final : public Terminal {
     // Takes what has arrived and adds what the program is to have to events; true when
     // that is something (or Esc ended the wait at start).
     bool take_input(std::vector<InputEvent>& events);
-    // Acts on signals that have come; true after a resize.
-    bool handle_signals();
+    // Acts on signals that have come (woken: the wake pipe has something to empty);
+    // true after a resize.
+    bool handle_signals(bool woken);
     void suspend();
     [[noreturn]] void end_by_signal(int sig);
     void show();
@@ -153,11 +155,13 @@ void NcursesTerminal::end_by_signal(int sig) {
     _exit(128 + sig);
 }
 
-bool NcursesTerminal::handle_signals() {
-    clear_signal_wake();
+bool NcursesTerminal::handle_signals(bool woken) {
+    if (woken) clear_signal_wake();
     if (int sig = pending_termination()) end_by_signal(sig);
     if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
+        // What was typed at the notice reaches nobody, the start of a sequence too.
+        if (too_small) forget_terminal_input();
         too_small = !terminal_size_ok();
         // Everything again: the terminal may have lost or shifted what it showed.
         output_invalidate();
@@ -194,7 +198,9 @@ void NcursesTerminal::suspend() {
 }
 
 bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
-    std::vector<TermInput> items = read_terminal_input(STDIN_FILENO);
+    static std::vector<TermInput> items; // kept, so that a key allocates nothing
+    items.clear();
+    take_terminal_input(items);
     if (items.empty()) return false;
     std::vector<InputEvent> decoded = decode_terminal_input(items);
     if (too_small) {
@@ -211,9 +217,12 @@ bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
 
 std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
     std::vector<InputEvent> events;
+    // One pass costs one poll and, when the terminal has something, one read of all of
+    // it; the wake pipe is read only when a signal has written to it.
+    bool woken = false;
     for (;;) {
         // A resize returns too, so that the program goes on at once at the new size.
-        if (handle_signals()) return events;
+        if (handle_signals(woken)) return events;
         if (take_input(events)) return events;
         int timeout = -1;
         bool capped = false;
@@ -225,10 +234,17 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
             capped = left > MAX_SLEEP_MS;
             timeout = int(capped ? MAX_SLEEP_MS : left);
         }
-        const bool readable = wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
-        if (readable && terminal_gone(STDIN_FILENO))
-            end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
-        if (!readable && capped) return events;
+        const int held = held_input_wait_ms();
+        const bool hold_first = held >= 0 && (timeout < 0 || held < timeout);
+        if (hold_first) timeout = held;
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+        const int ready = poll(fds, signal_wake_fd() >= 0 ? 2 : 1, timeout);
+        woken = ready > 0 && (fds[1].revents & POLLIN);
+        if (ready > 0 && fds[0].revents) {
+            // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
+            if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
+        }
+        if (ready == 0 && !hold_first && capped) return events;
     }
 }
 

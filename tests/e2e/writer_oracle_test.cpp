@@ -32,11 +32,16 @@ void PrintTo(const OracleCase& c, std::ostream* out) {
 }
 
 const OracleCase cases[] = {
-    {"xterm-256color", 80, 25, Colors::sixteen}, {"tmux-256color", 80, 25, Colors::sixteen},
-    {"screen-256color", 80, 25, Colors::sixteen}, {"xterm", 80, 25, Colors::eight},
-    {"screen", 80, 25, Colors::eight},          {"linux", 80, 25, Colors::eight},
-    {"vt100", 80, 25, Colors::mono, false},            {"xterm-256color", 132, 43, Colors::sixteen},
-    {"tmux-256color", 100, 30, Colors::sixteen}, {"xterm", 81, 26, Colors::eight},
+    {"xterm-256color", 80, 25, Colors::sixteen},
+    {"tmux-256color", 80, 25, Colors::sixteen},
+    {"screen-256color", 80, 25, Colors::sixteen},
+    {"xterm", 80, 25, Colors::eight},
+    {"screen", 80, 25, Colors::eight},
+    {"linux", 80, 25, Colors::eight},
+    {"vt100", 80, 25, Colors::mono, false},
+    {"xterm-256color", 132, 43, Colors::sixteen},
+    {"tmux-256color", 100, 30, Colors::sixteen},
+    {"xterm", 81, 26, Colors::eight},
     {"vt100", 132, 30, Colors::mono, false},
 };
 
@@ -138,8 +143,7 @@ TEST_P(WriterOracle, EmulatorShowsEveryFrame) {
             // Each frame goes out in one write: it shows whole or not yet.
             if (!s.wait_until([&] { return difference(s, frame, c).empty(); }, 3000)) {
                 ADD_FAILURE() << c.term << " " << c.cols << "x" << c.rows << ", seed " << seed
-                              << ", frame " << n << ": " << difference(s, frame, c)
-                              << "\n"
+                              << ", frame " << n << ": " << difference(s, frame, c) << "\n"
                               << s.dump();
                 return;
             }

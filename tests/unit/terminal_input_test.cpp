@@ -43,6 +43,7 @@ class PtyInput : public ::testing::Test {
         open_screen("xterm-256color");
     }
     void TearDown() override {
+        forget_terminal_input();
         if (screen) {
             endwin();
             delscreen(screen);
@@ -60,12 +61,15 @@ class PtyInput : public ::testing::Test {
         std::vector<InputEvent> events;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end) {
-            if (!wait_readable(fileno(in), -1, events.empty() ? 200 : 50)) {
-                if (!events.empty()) break;
-                continue;
+            const int held = held_input_wait_ms();
+            if (!wait_readable(fileno(in), -1, held >= 0 ? held : events.empty() ? 200 : 50)) {
+                if (held < 0 && !events.empty()) break;
+            } else if (read_terminal_bytes(fileno(in)) != TerminalRead::data) {
+                break;
             }
-            for (const InputEvent& e : decode_terminal_input(read_terminal_input(fileno(in))))
-                events.push_back(e);
+            std::vector<TermInput> items;
+            take_terminal_input(items);
+            for (const InputEvent& e : decode_terminal_input(items)) events.push_back(e);
         }
         return events;
     }

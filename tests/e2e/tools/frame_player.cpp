@@ -4,9 +4,9 @@
 //   frame_player SEED FRAMES
 //
 // Frame 0 is shown at start; every key shows the next; the key after the last ends it.
-#include "random_frames.h"
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
+#include "random_frames.h"
 #include "shell/display.h"
 #include "terminal/terminal.h"
 #include "ui/screen.h"

@@ -41,10 +41,14 @@ inline uint8_t pick_attr(Random& r) {
 // 32, 255) too.
 inline uint8_t pick_char(Random& r) {
     switch (r.below(6)) {
-    case 0: return uint8_t(0xB0 + r.below(0x30));
-    case 1: return uint8_t(r.below(256));
-    case 2: return r.below(3) == 0 ? 0 : r.below(2) ? 32 : 255;
-    default: return uint8_t(0x21 + r.below(0x5E));
+    case 0:
+        return uint8_t(0xB0 + r.below(0x30));
+    case 1:
+        return uint8_t(r.below(256));
+    case 2:
+        return r.below(3) == 0 ? 0 : r.below(2) ? 32 : 255;
+    default:
+        return uint8_t(0x21 + r.below(0x5E));
     }
 }
 
@@ -117,12 +121,28 @@ inline void next_frame(Random& r, Frame& f) {
         }
     }
     switch (r.below(8)) {
-    case 0: f.cursor_col = COLS - 1; f.cursor_row = r.below(ROWS); break;
-    case 1: f.cursor_col = r.below(COLS); f.cursor_row = ROWS - 1; break;
-    case 2: f.cursor_col = COLS - 1; f.cursor_row = ROWS - 1; break;
-    case 3: f.cursor_col = r.below(2) ? -1 : COLS; f.cursor_row = r.below(ROWS); break;
-    case 4: break; // where it was
-    default: f.cursor_col = r.below(COLS); f.cursor_row = r.below(ROWS); break;
+    case 0:
+        f.cursor_col = COLS - 1;
+        f.cursor_row = r.below(ROWS);
+        break;
+    case 1:
+        f.cursor_col = r.below(COLS);
+        f.cursor_row = ROWS - 1;
+        break;
+    case 2:
+        f.cursor_col = COLS - 1;
+        f.cursor_row = ROWS - 1;
+        break;
+    case 3:
+        f.cursor_col = r.below(2) ? -1 : COLS;
+        f.cursor_row = r.below(ROWS);
+        break;
+    case 4:
+        break; // where it was
+    default:
+        f.cursor_col = r.below(COLS);
+        f.cursor_row = r.below(ROWS);
+        break;
     }
     if (r.below(5) == 0) f.block = !f.block;
 }
