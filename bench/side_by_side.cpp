@@ -23,6 +23,7 @@ bool same(const ScreenCell& a, const ScreenCell& b) {
 
 // The screens a contender settles on: at start, after Down, after Up again.
 struct Learnt {
+    BenchClock::time_point when;
     ScreenShot start, down;
     std::vector<int> moving;   // cells that differ between start and down
     std::vector<bool> ticking; // cells that change on their own (a clock)
@@ -68,12 +69,15 @@ bool shows_cells(const PtySession& s, const ScreenShot& shot, const std::vector<
     return true;
 }
 
-const Learnt& learn(const Contender& c, const std::string& cwd) {
+// Learnt again after a while, for a clock's minute.
+const Learnt& learn(const Contender& c, const std::string& cwd, bool afresh = false) {
     auto found = learnt.find(key_of(c));
-    if (found != learnt.end()) return found->second;
+    if (found != learnt.end() && !afresh && ms_since(found->second.when) < 20000)
+        return found->second;
     PtySession s(c.program, c.args, options_for(c, cwd));
     s.wait_quiet(500);
     Learnt l;
+    l.when = BenchClock::now();
     l.start = take_shot(s);
     // A clock's seconds, or its minute turning, seen over a little more than a second.
     s.wait_quiet(1100, 3000);
@@ -160,11 +164,13 @@ std::vector<Contender> contenders(const std::string& ours, const std::string& di
     return all;
 }
 
-void run_start(const Contender& c, const std::string& cwd, bool per_term) {
-    const Learnt& l = learn(c, cwd);
+void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
+    const Learnt& l = learn(c, cwd, again);
     BenchClock::time_point start = BenchClock::now();
     PtySession s(c.program, c.args, options_for(c, cwd));
-    if (!s.wait_until([&] { return shows(s, l); }, 10000)) {
+    if (!s.wait_until([&] { return shows(s, l); }, 3000)) {
+        // The minute turned since the screen was learnt: once more.
+        if (!again) return run_start(c, cwd, per_term, true);
         std::string where;
         for (int i = 0; i < l.start.cols * l.start.rows && where.empty(); ++i)
             if (!l.ticking[size_t(i)] &&

@@ -19,7 +19,7 @@ std::vector<Contender> contenders(const std::string& ours, const std::string& di
 // Start-up to the settled first screen, its bytes, bytes / least and writes, and the peak
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,
 // TERM=<term>: ..." when term is given).
-void run_start(const Contender& c, const std::string& cwd, bool per_term);
+void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again = false);
 // A Down key and ten Down keys written at once: bytes, bytes / least and writes.
 void run_down(const Contender& c, const std::string& cwd);
 // keys Down and Up keys in turn, each waited for: latency and CPU per key (schedstat).

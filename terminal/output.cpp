@@ -9,6 +9,7 @@
 #include <cstring>
 #include <curses.h>
 #include <cwchar>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <string>
 #include <term.h>
@@ -315,6 +316,47 @@ void send(const std::string& out) {
     }
 }
 
+// ncurses' update, taken in rather than written: fd 1 is a pipe meanwhile. Its clear of
+// the screen is left out, since a full repaint clears the screen in the reset colors
+// itself: on a terminal without back-color erase ncurses would clear with 2000 spaces
+// in the light grey on black of its pair 0, which the cells then paint over.
+void take_ncurses_update(std::string& out) {
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(stdscr, FALSE);
+    wnoutrefresh(stdscr);
+    std::fflush(stdout);
+    // After endwin (a resume) ncurses sets the terminal's modes again on fd 1 in this
+    // update, which must then be the terminal itself.
+    int pipe_fds[2];
+    if (isendwin()) {
+        doupdate();
+        return;
+    }
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0 || pipe(pipe_fds) != 0) {
+        if (saved >= 0) close(saved);
+        doupdate(); // written as it goes
+        return;
+    }
+    // Room for any update: the pipe is read only when ncurses is done with it.
+    (void)fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[1]);
+    doupdate();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        out.append(buffer, size_t(n));
+    }
+    close(pipe_fds[0]);
+}
+
 // Forgets what the terminal shows, for a full repaint on a cleared screen.
 void forget_terminal() {
     shown_valid = false;
@@ -331,13 +373,13 @@ void output_start(ColorMode mode) {
     read_caps();
     apply_dos_colors(mode);
     // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
-    // its updates (which flush its mode changes) send nothing that moves or draws.
+    // its updates (which flush its mode changes) send nothing that moves or draws. Its
+    // first update, with the modes it sets up, goes out with the first screen.
     leaveok(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
+    typeahead(-1); // an update is never put off for input: no poll of the keyboard first
     werase(stdscr);
-    clearok(curscr, TRUE);
-    wrefresh(stdscr);
     forget_terminal();
 }
 
@@ -347,14 +389,14 @@ void output_invalidate() {
 }
 
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
+    static std::string out; // kept, so that an update allocates nothing
+    out.clear();
     if (is_wintouched(stdscr) || !shown_valid) {
-        // What ncurses still has to send (a clear after a resize or a resume) goes out
+        // What ncurses still has to send (its modes at start or after a resume) goes out
         // first, so that no later refresh of its own overwrites the cells.
-        wnoutrefresh(stdscr);
-        doupdate();
+        take_ncurses_update(out);
         forget_terminal();
     }
-    std::string out;
     if (!shown_valid) {
         // A full repaint starts from a cleared screen in the reset attributes.
         put_cap(out, caps.sgr0);

@@ -246,7 +246,21 @@ void PtySession::signal(int sig) {
 void PtySession::feed(const char* bytes, size_t len) {
     transcript.append(bytes, len);
     scan_modes(bytes, len);
-    vterm_input_write(vt, bytes, len);
+    // libvterm decodes a UTF-8 character cut across two of its inputs wrongly (it shows
+    // U+FFFD), where a terminal takes the rest from the next read: a cut-off character
+    // waits for its rest here.
+    std::string text = utf8_carry;
+    text.append(bytes, len);
+    size_t whole = text.size();
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const unsigned char b = static_cast<unsigned char>(text[text.size() - back]);
+        if ((b & 0xC0) == 0x80) continue;
+        const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (need > back) whole = text.size() - back;
+        break;
+    }
+    utf8_carry = text.substr(whole);
+    vterm_input_write(vt, text.data(), whole);
 }
 
 // Follows ESC [ ? n ; n ... h / l through the stream, across reads.
