@@ -99,6 +99,8 @@ std::string sgr_params(const char* sequence) {
     return params;
 }
 
+void expand_caps();
+
 void read_caps() {
     caps.cup = string_cap("cup");
     caps.hpa = string_cap("hpa");
@@ -120,6 +122,7 @@ void read_caps() {
     caps.ansi_sgr = caps.setaf && caps.setab && !sgr_params(tiparm(caps.setaf, 1)).empty() &&
                     !sgr_params(tiparm(caps.setab, 1)).empty();
     caps.last_cell_safe = !tigetflag("am") || tigetflag("xenl") == 1;
+    expand_caps();
     const char* codeset = nl_langinfo(CODESET);
     caps.utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
 }
@@ -148,46 +151,116 @@ void put_cap(std::string& out, const char* cap) {
     out += expand(cap);
 }
 
+// The sequences of the key path, expanded once for the terminal: those without
+// parameters at start, each move and color the first time it is needed, so that an
+// update neither formats nor allocates.
+template <int N> struct Expansions {
+    std::string text[N];
+    bool done[N] = {};
+    template <typename Make> const std::string& get(int i, Make make) {
+        if (!done[i]) {
+            text[i] = make();
+            done[i] = true;
+        }
+        return text[i];
+    }
+    void reset() {
+        for (int i = 0; i < N; ++i) {
+            text[i].clear();
+            done[i] = false;
+        }
+    }
+};
+
+struct Expanded {
+    std::string sgr0, clear, cr, cuf1;
+    Expansions<SCREEN_CELLS> cup;
+    Expansions<SCREEN_COLS> hpa, cuf;
+    Expansions<256> fg_params, bg_params; // SGR parameters of setaf / setab
+    Expansions<256> setaf, setab;
+} expanded;
+
+void expand_caps() {
+    expanded.sgr0 = expand(caps.sgr0);
+    expanded.clear = expand(caps.clear);
+    expanded.cr = expand(caps.cr);
+    expanded.cuf1 = expand(caps.cuf1);
+    expanded.cup.reset();
+    expanded.hpa.reset();
+    expanded.cuf.reset();
+    expanded.fg_params.reset();
+    expanded.bg_params.reset();
+    expanded.setaf.reset();
+    expanded.setab.reset();
+}
+
+const std::string& cup_to(int col, int row) {
+    return expanded.cup.get(row * SCREEN_COLS + col,
+                            [&] { return expand(tiparm(caps.cup, row, col)); });
+}
+
+// What the pen must be to show a look: no colors on a monochrome terminal.
+struct PenLook {
+    int fg, bg;
+    bool bold, reverse, underline;
+};
+
+PenLook pen_look(const DosLook& look) {
+    const bool colors = color_mode != ColorMode::mono;
+    return {colors ? look.fg : -1, colors ? look.bg : -1, look.bold, look.reverse, look.underline};
+}
+
+bool pen_shows(const PenLook& look) {
+    return pen.known && pen.fg == look.fg && pen.bg == look.bg && pen.bold == look.bold &&
+           pen.reverse == look.reverse && pen.underline == look.underline;
+}
+
 // Moves the terminal's cursor to a cell by the shortest of the ways the terminal offers,
 // or by writing again the cells in between when they are few and in the pen's look.
 void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
-    std::string best = expand(tiparm(caps.cup, row, col));
+    const std::string* best = &cup_to(col, row);
+    int rewrite = 0; // cells to write again instead, from term_col on
     if (term_row == row && term_col >= 0) {
-        if (col == 0 && caps.cr && expand(caps.cr).size() < best.size()) best = expand(caps.cr);
+        if (col == 0 && caps.cr && expanded.cr.size() < best->size()) best = &expanded.cr;
         if (caps.hpa) {
-            std::string hpa = expand(tiparm(caps.hpa, col));
-            if (hpa.size() < best.size()) best = hpa;
+            const std::string& hpa =
+                expanded.hpa.get(col, [&] { return expand(tiparm(caps.hpa, col)); });
+            if (hpa.size() < best->size()) best = &hpa;
         }
         const int gap = col - term_col;
         if (gap > 0) {
-            if (gap == 1 && caps.cuf1 && expand(caps.cuf1).size() < best.size())
-                best = expand(caps.cuf1);
-            if (caps.cuf && size_t(3 + digits(gap)) < best.size()) {
-                std::string cuf = expand(tiparm(caps.cuf, gap));
-                if (cuf.size() < best.size()) best = cuf;
+            if (gap == 1 && caps.cuf1 && expanded.cuf1.size() < best->size()) best = &expanded.cuf1;
+            if (caps.cuf && size_t(3 + digits(gap)) < best->size()) {
+                const std::string& cuf =
+                    expanded.cuf.get(gap, [&] { return expand(tiparm(caps.cuf, gap)); });
+                if (cuf.size() < best->size()) best = &cuf;
             }
             // The cells in between, when they show what the terminal already shows in the
             // pen's colors and cost one byte each.
-            if (size_t(gap) < best.size() && pen.known) {
-                std::string rewrite;
+            if (size_t(gap) < best->size() && pen.known) {
+                rewrite = gap;
                 for (int c = term_col; c < col; ++c) {
                     const int i = row * SCREEN_COLS + c;
                     const DosLook look = dos_look(color_mode, cells[i * 2 + 1]);
                     const char32_t ch = look.blank ? U' ' : cp437_to_unicode(cells[i * 2]);
-                    if (ch >= 0x80 || look.fg != pen.fg || look.bg != pen.bg ||
-                        look.bold != pen.bold || look.reverse != pen.reverse ||
-                        look.underline != pen.underline) {
-                        rewrite.clear();
+                    if (ch >= 0x80 || !pen_shows(pen_look(look))) {
+                        rewrite = 0;
                         break;
                     }
-                    rewrite += char(ch);
                 }
-                if (!rewrite.empty() && rewrite.size() < best.size()) best = rewrite;
             }
         }
     }
-    out += best;
+    if (rewrite > 0) {
+        for (int c = term_col; c < col; ++c) {
+            const int i = row * SCREEN_COLS + c;
+            const bool blank = dos_look(color_mode, cells[i * 2 + 1]).blank;
+            out += blank ? ' ' : char(cp437_to_unicode(cells[i * 2]));
+        }
+    } else {
+        out += *best;
+    }
     term_col = col;
     term_row = row;
 }
@@ -199,42 +272,53 @@ void append_csi(std::string& out, const std::string& params, const char* final_b
     out += final_bytes;
 }
 
+const std::string& fg_params(int color) {
+    return expanded.fg_params.get(color, [&] { return sgr_params(tiparm(caps.setaf, color)); });
+}
+
+const std::string& bg_params(int color) {
+    return expanded.bg_params.get(color, [&] { return sgr_params(tiparm(caps.setab, color)); });
+}
+
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
-void set_pen(std::string& out, const DosLook& look) {
-    const bool colors = color_mode != ColorMode::mono;
-    const int fg = colors ? look.fg : -1, bg = colors ? look.bg : -1;
-    if (pen.known && pen.fg == fg && pen.bg == bg && pen.bold == look.bold &&
-        pen.reverse == look.reverse && pen.underline == look.underline)
-        return;
-    if (caps.ansi_sgr && pen.known) {
-        std::string params;
-        auto add = [&params](const std::string& p) {
-            if (!params.empty()) params += ';';
-            params += p;
+void set_pen(std::string& out, const DosLook& dos) {
+    const PenLook look = pen_look(dos);
+    if (pen_shows(look)) return;
+    const int fg = look.fg, bg = look.bg;
+    if (caps.ansi_sgr) {
+        // One sequence; from a reset within it when the attributes are not known.
+        out += "\033[";
+        const size_t start = out.size();
+        auto add = [&out, start](const char* p, size_t n) {
+            if (out.size() > start) out += ';';
+            out.append(p, n);
         };
-        if (pen.bold != look.bold) add(look.bold ? "1" : "22");
-        if (pen.underline != look.underline) add(look.underline ? "4" : "24");
-        if (pen.reverse != look.reverse) add(look.reverse ? "7" : "27");
-        if (pen.fg != fg) add(fg < 0 ? "39" : sgr_params(tiparm(caps.setaf, fg)));
-        if (pen.bg != bg) add(bg < 0 ? "49" : sgr_params(tiparm(caps.setab, bg)));
-        append_csi(out, params, "m");
-    } else if (caps.ansi_sgr) {
-        // Attributes unknown: start from a reset within the same sequence.
-        std::string params = "0";
-        if (look.bold) params += ";1";
-        if (look.underline) params += ";4";
-        if (look.reverse) params += ";7";
-        if (fg >= 0) params.append(";").append(sgr_params(tiparm(caps.setaf, fg)));
-        if (bg >= 0) params.append(";").append(sgr_params(tiparm(caps.setab, bg)));
-        append_csi(out, params, "m");
+        auto add_string = [&add](const std::string& p) { add(p.data(), p.size()); };
+        if (pen.known) {
+            if (pen.bold != look.bold) look.bold ? add("1", 1) : add("22", 2);
+            if (pen.underline != look.underline) look.underline ? add("4", 1) : add("24", 2);
+            if (pen.reverse != look.reverse) look.reverse ? add("7", 1) : add("27", 2);
+            if (pen.fg != fg) fg < 0 ? add("39", 2) : add_string(fg_params(fg));
+            if (pen.bg != bg) bg < 0 ? add("49", 2) : add_string(bg_params(bg));
+        } else {
+            add("0", 1);
+            if (look.bold) add("1", 1);
+            if (look.underline) add("4", 1);
+            if (look.reverse) add("7", 1);
+            if (fg >= 0) add_string(fg_params(fg));
+            if (bg >= 0) add_string(bg_params(bg));
+        }
+        out += 'm';
     } else {
-        put_cap(out, caps.sgr0);
+        out += expanded.sgr0;
         if (look.bold) put_cap(out, caps.bold);
         if (look.underline) put_cap(out, caps.smul);
         if (look.reverse) put_cap(out, caps.rev);
-        if (fg >= 0 && caps.setaf) put_cap(out, tiparm(caps.setaf, fg));
-        if (bg >= 0 && caps.setab) put_cap(out, tiparm(caps.setab, bg));
+        if (fg >= 0 && caps.setaf)
+            out += expanded.setaf.get(fg, [&] { return expand(tiparm(caps.setaf, fg)); });
+        if (bg >= 0 && caps.setab)
+            out += expanded.setab.get(bg, [&] { return expand(tiparm(caps.setab, bg)); });
     }
     pen.fg = fg;
     pen.bg = bg;
@@ -399,8 +483,8 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     }
     if (!shown_valid) {
         // A full repaint starts from a cleared screen in the reset attributes.
-        put_cap(out, caps.sgr0);
-        put_cap(out, caps.clear);
+        out += expanded.sgr0;
+        out += expanded.clear;
         pen = Pen{};
         pen.known = caps.sgr0 != nullptr;
         term_col = term_row = -1;
