@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <string>
+#include <string_view>
 #include <term.h>
 #include <unistd.h>
 
@@ -154,26 +155,40 @@ void put_cap(std::string& out, const char* cap) {
 // The sequences of the key path, expanded once for the terminal: those without
 // parameters at start, each move and color the first time it is needed, so that an
 // update neither formats nor allocates.
+// One pool of bytes holds them all, each a slice of it by offset (the pool may move as
+// it grows): small tables that only the entries in use touch.
+std::string expansion_pool;
+
+struct Slice {
+    uint32_t start = 0;
+    uint8_t length = 0;
+};
+
+Slice pooled(const std::string& text) {
+    Slice slice{uint32_t(expansion_pool.size()), uint8_t(text.size() < 255 ? text.size() : 255)};
+    expansion_pool.append(text, 0, slice.length);
+    return slice;
+}
+
+std::string_view text_of(Slice slice) {
+    return std::string_view(expansion_pool).substr(slice.start, slice.length);
+}
+
 template <int N> struct Expansions {
-    std::string text[N];
-    bool done[N] = {};
-    template <typename Make> const std::string& get(int i, Make make) {
+    Slice slices[N];
+    bool done[N];
+    template <typename Make> Slice get(int i, Make make) {
         if (!done[i]) {
-            text[i] = make();
+            slices[i] = pooled(make());
             done[i] = true;
         }
-        return text[i];
+        return slices[i];
     }
-    void reset() {
-        for (int i = 0; i < N; ++i) {
-            text[i].clear();
-            done[i] = false;
-        }
-    }
+    void reset() { std::memset(done, 0, sizeof done); }
 };
 
 struct Expanded {
-    std::string sgr0, clear, cr, cuf1;
+    Slice sgr0, clear, cr, cuf1;
     Expansions<SCREEN_CELLS> cup;
     Expansions<SCREEN_COLS> hpa, cuf;
     Expansions<256> fg_params, bg_params; // SGR parameters of setaf / setab
@@ -181,10 +196,11 @@ struct Expanded {
 } expanded;
 
 void expand_caps() {
-    expanded.sgr0 = expand(caps.sgr0);
-    expanded.clear = expand(caps.clear);
-    expanded.cr = expand(caps.cr);
-    expanded.cuf1 = expand(caps.cuf1);
+    expansion_pool.clear();
+    expanded.sgr0 = pooled(expand(caps.sgr0));
+    expanded.clear = pooled(expand(caps.clear));
+    expanded.cr = pooled(expand(caps.cr));
+    expanded.cuf1 = pooled(expand(caps.cuf1));
     expanded.cup.reset();
     expanded.hpa.reset();
     expanded.cuf.reset();
@@ -194,7 +210,7 @@ void expand_caps() {
     expanded.setab.reset();
 }
 
-const std::string& cup_to(int col, int row) {
+Slice cup_to(int col, int row) {
     return expanded.cup.get(row * SCREEN_COLS + col,
                             [&] { return expand(tiparm(caps.cup, row, col)); });
 }
@@ -219,26 +235,26 @@ bool pen_shows(const PenLook& look) {
 // or by writing again the cells in between when they are few and in the pen's look.
 void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
-    const std::string* best = &cup_to(col, row);
+    Slice best = cup_to(col, row);
     int rewrite = 0; // cells to write again instead, from term_col on
     if (term_row == row && term_col >= 0) {
-        if (col == 0 && caps.cr && expanded.cr.size() < best->size()) best = &expanded.cr;
+        if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
         if (caps.hpa) {
-            const std::string& hpa =
+            const Slice hpa =
                 expanded.hpa.get(col, [&] { return expand(tiparm(caps.hpa, col)); });
-            if (hpa.size() < best->size()) best = &hpa;
+            if (hpa.length < best.length) best = hpa;
         }
         const int gap = col - term_col;
         if (gap > 0) {
-            if (gap == 1 && caps.cuf1 && expanded.cuf1.size() < best->size()) best = &expanded.cuf1;
-            if (caps.cuf && size_t(3 + digits(gap)) < best->size()) {
-                const std::string& cuf =
+            if (gap == 1 && caps.cuf1 && expanded.cuf1.length < best.length) best = expanded.cuf1;
+            if (caps.cuf && size_t(3 + digits(gap)) < best.length) {
+                const Slice cuf =
                     expanded.cuf.get(gap, [&] { return expand(tiparm(caps.cuf, gap)); });
-                if (cuf.size() < best->size()) best = &cuf;
+                if (cuf.length < best.length) best = cuf;
             }
             // The cells in between, when they show what the terminal already shows in the
             // pen's colors and cost one byte each.
-            if (size_t(gap) < best->size() && pen.known) {
+            if (size_t(gap) < best.length && pen.known) {
                 rewrite = gap;
                 for (int c = term_col; c < col; ++c) {
                     const int i = row * SCREEN_COLS + c;
@@ -259,7 +275,7 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
             out += blank ? ' ' : char(cp437_to_unicode(cells[i * 2]));
         }
     } else {
-        out += *best;
+        out += text_of(best);
     }
     term_col = col;
     term_row = row;
@@ -272,12 +288,12 @@ void append_csi(std::string& out, const std::string& params, const char* final_b
     out += final_bytes;
 }
 
-const std::string& fg_params(int color) {
-    return expanded.fg_params.get(color, [&] { return sgr_params(tiparm(caps.setaf, color)); });
+std::string_view fg_params(int color) {
+    return text_of(expanded.fg_params.get(color, [&] { return sgr_params(tiparm(caps.setaf, color)); }));
 }
 
-const std::string& bg_params(int color) {
-    return expanded.bg_params.get(color, [&] { return sgr_params(tiparm(caps.setab, color)); });
+std::string_view bg_params(int color) {
+    return text_of(expanded.bg_params.get(color, [&] { return sgr_params(tiparm(caps.setab, color)); }));
 }
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the
@@ -294,7 +310,7 @@ void set_pen(std::string& out, const DosLook& dos) {
             if (out.size() > start) out += ';';
             out.append(p, n);
         };
-        auto add_string = [&add](const std::string& p) { add(p.data(), p.size()); };
+        auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
         if (pen.known) {
             if (pen.bold != look.bold) look.bold ? add("1", 1) : add("22", 2);
             if (pen.underline != look.underline) look.underline ? add("4", 1) : add("24", 2);
@@ -311,14 +327,14 @@ void set_pen(std::string& out, const DosLook& dos) {
         }
         out += 'm';
     } else {
-        out += expanded.sgr0;
+        out += text_of(expanded.sgr0);
         if (look.bold) put_cap(out, caps.bold);
         if (look.underline) put_cap(out, caps.smul);
         if (look.reverse) put_cap(out, caps.rev);
         if (fg >= 0 && caps.setaf)
-            out += expanded.setaf.get(fg, [&] { return expand(tiparm(caps.setaf, fg)); });
+            out += text_of(expanded.setaf.get(fg, [&] { return expand(tiparm(caps.setaf, fg)); }));
         if (bg >= 0 && caps.setab)
-            out += expanded.setab.get(bg, [&] { return expand(tiparm(caps.setab, bg)); });
+            out += text_of(expanded.setab.get(bg, [&] { return expand(tiparm(caps.setab, bg)); }));
     }
     pen.fg = fg;
     pen.bg = bg;
@@ -483,8 +499,8 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     }
     if (!shown_valid) {
         // A full repaint starts from a cleared screen in the reset attributes.
-        out += expanded.sgr0;
-        out += expanded.clear;
+        out += text_of(expanded.sgr0);
+        out += text_of(expanded.clear);
         pen = Pen{};
         pen.known = caps.sgr0 != nullptr;
         term_col = term_row = -1;
