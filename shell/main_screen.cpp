@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 int32_t clock_next_update;
 
@@ -59,7 +60,8 @@ void draw_title_box() {
     put_string(0, 1, TITLE_ATTR, "\xB3 Tamrik Configuration");
     put_cell(79, 1, TITLE_ATTR, 0xB3);
 
-    print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", settings_path);
+    print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3",
+             name_in_cells(settings_path, 64).c_str());
 
     put_cell(0, 3, TITLE_ATTR, 0xC0);
     fill_char_row(1, 3, 78, TITLE_ATTR, 0xC4);
@@ -67,6 +69,13 @@ void draw_title_box() {
 }
 
 } // namespace
+
+std::string name_in_cells(const char* name, size_t cells) {
+    const size_t length = std::strlen(name);
+    if (length <= cells) return name;
+    if (cells < 3) return std::string(cells, '.');
+    return "..." + std::string(name + length - (cells - 3));
+}
 
 void run_main_screen() {
     // The mouse is not touched before its start below: with the Mouse used switch off the

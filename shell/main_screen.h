@@ -1,6 +1,8 @@
 // The main screen, its clock, and the version warnings.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern int32_t clock_next_update;
 
@@ -9,3 +11,6 @@ void show_clock();
 // Wall-clock second at which the clock next redraws.
 int64_t clock_due();
 void show_version_warning(int kind);
+// A file name as it fits a row of cells: whole when it fits, else its end after a "..."
+// that shows the start was left off (the end is what tells files apart).
+std::string name_in_cells(const char* name, size_t cells);

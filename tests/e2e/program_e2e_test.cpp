@@ -2,9 +2,12 @@
 // the about box, a submenu, the version warnings, both ways out, a save that fails, and
 // the command line.
 #include "e2e/pty_session.h"
+#include "long_names.h"
+#include "settings/working_vars.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -406,33 +409,71 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
 }
 
 struct CommandLineCase {
-    std::vector<std::string> args;
-    std::string saved; // the file that "Quit and save" writes
+    std::vector<std::string> args; // "@" stands for the test's directory
+    std::string shown;             // the name on row 2
+    std::string saved;             // the file that "Quit and save" writes; empty: abandon
     std::vector<std::string> untouched;
 };
 
+std::string in_test_dir(const std::string& arg, const TempDir& dir) {
+    return arg[0] == '@' ? dir.path() + arg.substr(1) : arg;
+}
+
+// The file edited for a table of command lines, seen on row 2 and in the file written. A
+// name in the root directory is only shown, then left by "Exit and abandon".
 TEST(Program, CommandLineRules) {
-    const std::string long70 = "settings-" + std::string(57, 'x') + ".inf"; // 70 characters
-    ASSERT_EQ(long70.size(), 70u);
     const CommandLineCase cases[] = {
-        {{"-x", "first.inf", "/y", "second.inf"}, "second.inf", {"first.inf", "tamrk.inf"}},
-        {{"/q", "-v"}, "tamrk.inf", {}},
-        {{long70}, long70.substr(0, 63), {long70}},
+        {{"-x", "first.inf", "/y", "second.inf"},
+         "second.inf",
+         "second.inf",
+         {"first.inf", "tamrk.inf"}},
+        {{"/q", "-v"}, "tamrk.inf", "tamrk.inf", {}},
+        {{"sub/rel.inf", "-x"}, "sub/rel.inf", "sub/rel.inf", {"tamrk.inf", "rel.inf"}},
+        {{"-x", "@/sub/abs.inf", "/y"}, "@/sub/abs.inf", "sub/abs.inf", {"tamrk.inf", "abs.inf"}},
+        {{"--", "-x.inf"}, "-x.inf", "-x.inf", {"tamrk.inf"}},
+        {{"--", "--help"}, "--help", "--help", {"tamrk.inf"}},
+        {{"/tamrk.inf"}, "tamrk.inf", "tamrk.inf", {}},
+        {{"/./tamrk.inf"}, "/./tamrk.inf", "", {"tamrk.inf"}},
+        {{"--", "/tamrk.inf"}, "/tamrk.inf", "", {"tamrk.inf"}},
     };
     for (const CommandLineCase& c : cases) {
-        SCOPED_TRACE(c.saved);
+        SCOPED_TRACE(c.shown);
         TempDir dir;
-        PtySession s(tamsetup_binary(), c.args, in_dir(dir));
+        ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(in_test_dir(a, dir));
+        PtySession s(tamsetup_binary(), args, in_dir(dir));
         ASSERT_TRUE(main_screen_up(s)) << s.dump();
-        std::string shown = c.saved;
+        std::string shown = in_test_dir(c.shown, dir);
+        ASSERT_LE(shown.size(), 64u);
         shown.resize(64, ' ');
         EXPECT_EQ(cells_text(s, 0, 2, 80), "\xB3 Editing file " + shown + "\xB3");
-        s.send("q");
+        s.send(c.saved.empty() ? "e" : "q");
         ASSERT_TRUE(s.wait_exit()) << s.dump();
         EXPECT_EQ(s.exit_code(), 0);
-        EXPECT_EQ(file_bytes(dir.file(c.saved)).size(), 396u);
+        if (!c.saved.empty()) {
+            EXPECT_EQ(file_bytes(dir.file(c.saved)).size(), 396u);
+        }
         for (const std::string& name : c.untouched) EXPECT_FALSE(file_exists(dir.file(name)));
     }
+}
+
+// A name over 63 characters is edited and saved whole, and row 2 shows its end.
+TEST(Program, LongNameIsUsedWhole) {
+    SKIP_UNLESS_NAMES_HOLD_THE_PATH_LIMIT();
+    TempDir dir;
+    const std::string name = "settings-" + std::string(90, 'x') + ".inf";
+    const std::string path = dir.file(name);
+    PtySession s(tamsetup_binary(), {path}, in_dir(dir));
+    ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    EXPECT_EQ(cells_text(s, 0, 2, 80),
+              "\xB3 Editing file ..." + path.substr(path.size() - 61) + "\xB3");
+    s.send("q");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(file_bytes(path).size(), 396u);
+    EXPECT_FALSE(file_exists(path.substr(0, 63)));
+    EXPECT_FALSE(file_exists(dir.file("tamrk.inf")));
 }
 
 } // namespace

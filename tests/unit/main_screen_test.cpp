@@ -3,11 +3,13 @@
 #include "editors/menu_tree.h"
 #include "editors/session_control.h"
 #include "input/mouse.h"
+#include "long_names.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
 #include "test_support.h"
 #include "ui/run_window.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -79,6 +81,40 @@ TEST_F(MainScreen, LongestPathFillsTheRowUpToColumn77) {
     EXPECT_EQ(cell_char(77, 2), 'p');
     EXPECT_EQ(cell_char(78, 2), ' ');
     EXPECT_EQ(cell_char(79, 2), 0xB3);
+}
+
+TEST(NameInCells, ALongerNameKeepsItsEndAfterAMark) {
+    const std::string name64 = "/srv/bbs/" + std::string(51, 'n') + ".inf";
+    const std::string name65 = "/" + name64;
+    const std::string name200 = "/srv/" + std::string(190, 'd') + "/tamrk.inf";
+    const struct {
+        std::string name;
+        size_t cells;
+        std::string shown;
+    } cases[] = {
+        {"tamrk.inf", 64, "tamrk.inf"},
+        {"", 64, ""},
+        {name64, 64, name64},
+        {name65, 64, "..." + name65.substr(4)},
+        {name200, 64, "..." + name200.substr(name200.size() - 61)},
+        {"abcdef", 5, "...ef"},
+        {"abcd", 3, "..."},
+        {"abcd", 2, ".."},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = name_in_cells(c.name.c_str(), c.cells);
+        EXPECT_EQ(shown, c.shown) << c.name << " in " << c.cells;
+        EXPECT_LE(shown.size(), c.cells);
+    }
+}
+
+TEST_F(MainScreen, NameLongerThanItsRowIsShownShortenedFromTheLeft) {
+    SKIP_UNLESS_NAMES_HOLD_THE_PATH_LIMIT();
+    const std::string path = "/srv/bbs/" + std::string(80, 'd') + "/settings/tamrk.inf";
+    std::strcpy(settings_path, path.c_str());
+    run_until_idle();
+    EXPECT_EQ(screen_row(2), "\xB3 Editing file ..." + path.substr(path.size() - 61) + "\xB3");
+    EXPECT_STREQ(settings_path, path.c_str()) << "the stored name is whole";
 }
 
 TEST_F(MainScreen, MainMenuBecomesTheTopWindow) {

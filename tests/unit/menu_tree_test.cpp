@@ -36,7 +36,6 @@ struct WindowCase {
     std::vector<int> chars;
 };
 
-
 std::vector<WindowCase> tree_windows() {
     return {
         {"main_menu",
