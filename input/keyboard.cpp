@@ -36,6 +36,10 @@ void flush_keys() {
     key_head = key_count = 0;
 }
 
+void reset_keyboard_state() {
+    flush_keys();
+}
+
 int16_t read_key(int command) {
     blanker_check();
     if (command == 1) {

@@ -80,6 +80,15 @@ int16_t mouse_pressed(int16_t button) {
     return bx != 0 ? button : 0;
 }
 
+void reset_mouse_state() {
+    mouse_active = -1;
+    mouse_pointer_level = -1;
+    pointer_x = pointer_y = 0;
+    for (int button = 0; button < 2; ++button)
+        press_count[button] = press_x[button] = press_y[button] = 0;
+    driver_reset = false;
+}
+
 bool mouse_reporting_wanted() {
     return mouse_active != 0 && driver_reset;
 }

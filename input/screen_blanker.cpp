@@ -23,6 +23,16 @@ constexpr uint8_t BLANK_ATTR = 0x07;
 int16_t countdown_minutes;
 bool screen_blanked;
 
+} // namespace
+
+void reset_screen_blanker_state() {
+    last_blank_check = 0;
+    countdown_minutes = 0;
+    screen_blanked = false;
+}
+
+namespace {
+
 bool blanker_on() {
     return blank_minutes > 0;
 }

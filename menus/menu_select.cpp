@@ -12,6 +12,10 @@
 
 Window* top_window;
 
+void reset_menu_select_state() {
+    top_window = nullptr;
+}
+
 namespace {
 
 constexpr char BLANK_DESCRIPTION[DESCRIPTION_WIDTH + 1] =

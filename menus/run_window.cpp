@@ -22,8 +22,15 @@ void show_not_implemented() {
 } // namespace
 
 Window not_implemented_box = {
-    25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, not_implemented_items, nullptr, nullptr,
-};
+    .left = 25, .top = 15, .height = 2, .kind = KIND_MESSAGE, .items = not_implemented_items};
+
+namespace {
+const StartRecords RUN_WINDOW_WINDOWS = start_records({&not_implemented_box});
+} // namespace
+
+void reset_run_window_state() {
+    reset_windows(RUN_WINDOW_WINDOWS);
+}
 
 void run_window(Window* w) {
     if (!w) return;

@@ -4,6 +4,11 @@
 
 ConfigRecord* config_record;
 
+void reset_config_record_state() {
+    delete config_record;
+    config_record = nullptr;
+}
+
 uint16_t record_word(const ConfigRecord& record, int offset) {
     return uint16_t(record.bytes[offset] | record.bytes[offset + 1] << 8);
 }

@@ -13,6 +13,10 @@
 
 char edit_buffer[81];
 
+void reset_line_editor_state() {
+    std::memset(edit_buffer, 0, sizeof edit_buffer);
+}
+
 namespace {
 
 // Where an item's field stands on the screen.

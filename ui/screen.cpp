@@ -8,6 +8,13 @@ int16_t cursor_row;
 CursorShape cursor_shape = CursorShape::normal;
 int dropped_cell_writes;
 
+void reset_screen_state() {
+    std::memset(screen_buffer, 0, sizeof screen_buffer);
+    cursor_col = cursor_row = 0;
+    cursor_shape = CursorShape::normal;
+    dropped_cell_writes = 0;
+}
+
 namespace {
 
 // A run that goes past column 79 continues on the next row, as in video memory; a write

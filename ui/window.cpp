@@ -98,6 +98,23 @@ void note_window_closed(Window* w) {
 
 WindowStack window_stack;
 
+void reset_window_state() {
+    window_stack = {};
+}
+
+StartRecords start_records(std::initializer_list<Window*> windows) {
+    StartRecords records;
+    for (Window* w : windows) records.emplace_back(w, *w);
+    return records;
+}
+
+void reset_windows(const StartRecords& records) {
+    for (const auto& [w, start] : records) {
+        std::free(w->saved_cells);
+        *w = start;
+    }
+}
+
 bool item_selectable(const MenuItem& item) {
     return item.text && item.text[0] == ' ';
 }
