@@ -1,3 +1,5 @@
+// The records and rows of the windows the editors open themselves. What the editors do
+// with them is in ring_schedule.cpp and color_editors.cpp; opening and drawing is ui/'s.
 #include "editors/editor_windows.h"
 
 // The windows that the editors open themselves: the ring grid, the alarm list, the color

@@ -1,3 +1,6 @@
+// The help viewer: finding a topic in the help file, fitting its text to a window and
+// showing it until a key or a click, and the two boxes for help that is missing. F1 itself
+// is caught in menus/ and the editors, which call show_help.
 #include "help/help_viewer.h"
 
 #include "ui/window.h"

@@ -1,3 +1,5 @@
+// The keyboard buffer, the ring that the idle pump fills with decoded keys, and read_key on
+// top of it. Decoding is the terminal's; waiting is the idle wait's.
 #include "input/keyboard.h"
 
 #include "input/idle_wait.h"

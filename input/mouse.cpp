@@ -1,3 +1,5 @@
+// The mouse driver's model: pointer position, show count and press counts, kept from the
+// reports the idle pump hands on. The terminal decides whether it reports the mouse at all.
 #include "input/mouse.h"
 
 #include "terminal/terminal.h"

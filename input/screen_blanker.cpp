@@ -1,3 +1,5 @@
+// The screen blanker's countdown, the blanking and the key that ends it. The idle wait asks
+// blanker_due when to wake for it; read_key runs blanker_check.
 #include "input/screen_blanker.h"
 
 #include "input/idle_wait.h"

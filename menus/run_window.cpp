@@ -1,3 +1,5 @@
+// Running a window by its kind: a message box, a pick list or a menu whose chosen rows open
+// submenus, edit fields or call their actions. Choosing the row is menu_select's.
 #include "menus/run_window.h"
 
 #include "input/idle_wait.h"

@@ -1,3 +1,5 @@
+// The settings record in memory: its words and the ring schedule's days. Reading and
+// writing the file is settings_file.cpp's; the paths' string area is path_packing.cpp's.
 #include "settings/config_record.h"
 
 #include <cstring>

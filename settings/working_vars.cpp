@@ -1,3 +1,5 @@
+// The working variables and their start-up values. Loading and saving fill and read them
+// (settings_file.cpp); the editors change them.
 #include "settings/working_vars.h"
 
 #include <cstring>

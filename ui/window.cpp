@@ -1,3 +1,5 @@
+// Windows: item texts and their markup, frames and shadows, opening and closing with the
+// cells underneath kept, and the message box. Choosing a row is left to menus/.
 #include "ui/window.h"
 
 #include "input/idle_wait.h"

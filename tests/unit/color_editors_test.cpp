@@ -1,3 +1,4 @@
+// The color grid and its previews, driven by keys and clicks on the headless terminal.
 #include "editors/color_editors.h"
 
 #include "editors/editor_windows.h"

@@ -1,3 +1,4 @@
+// The ring schedule editor's grid, time line, alarms and the rows that change whole days.
 #include "editors/ring_schedule.h"
 
 #include "editors/editor_windows.h"
