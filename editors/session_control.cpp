@@ -1,3 +1,6 @@
+// The session menu's switches, row actions that flip their bit of session_flags (the mouse's
+// also resets the driver), and the draw hook that writes their values. The menu's record
+// is in the menu tree.
 #include "editors/session_control.h"
 
 #include "input/keyboard.h"
@@ -45,7 +48,7 @@ int16_t toggle_mouse(Window* w) {
     mouse_active = int16_t(mouse_call(0));
     if (session_flags & SF_MOUSE) {
         int16_t bx = 0, cx = 0, dx = 0;
-        mouse_call(1);
+        mouse_show();
         mouse_call(4, &bx, &cx, &dx); // pointer to the top-left corner
     }
     // Keys typed while the driver was reset reach nobody.

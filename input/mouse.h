@@ -3,9 +3,14 @@
 #pragma once
 #include <cstdint>
 
+// The driver's positions are in units, 8 per text cell.
+constexpr int UNITS_PER_CELL = 8;
+
 // Nonzero while mouse input is used; all bits set at start so that the first reset
 // reaches the driver.
 extern int16_t mouse_active;
+// The driver as at start-up: mouse input wanted, never reset, no presses counted.
+void reset_mouse_state();
 
 // function 0 reset, 1 show pointer, 2 hide pointer, 3 position (cx column, dx row in
 // units of 8 per cell), 4 set position, 5 press count of button *bx (0 left, 1 right).
@@ -14,6 +19,13 @@ extern int16_t mouse_active;
 uint16_t mouse_call(int16_t function, int16_t* bx, int16_t* cx, int16_t* dx);
 // Convenience for the calls whose registers nobody reads (show, hide, reset).
 uint16_t mouse_call(int16_t function);
+// Functions 1 and 2: the pointer is shown once as many shows as hides have been asked for.
+inline void mouse_show() {
+    mouse_call(1);
+}
+inline void mouse_hide() {
+    mouse_call(2);
+}
 
 // 1 for the left button, 2 for the right: the button number when it was pressed since the
 // last query, else 0. Each query clears that button's count.

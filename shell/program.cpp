@@ -3,15 +3,15 @@
 // left by "Exit and abandon" or straight from "Quit and save".
 #include "shell/program.h"
 
+#include "input/idle_wait.h"
 #include "input/mouse.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/command_line.h"
 #include "shell/display.h"
 #include "shell/main_screen.h"
-#include "ui/run_window.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 #include "ui/window.h"
 
 #include <cerrno>
@@ -85,22 +85,22 @@ void fill_save_failed_texts(int err) {
 
 Window save_failed_box = {.left = (SCREEN_COLS - SAVE_FAILED_CELLS) / 2,
                           .top = 15,
-                          .width = 0,
                           .height = int16_t(std::size(save_failed_items)),
-                          .current = 0,
-                          .chosen = 0,
                           .kind = KIND_MESSAGE,
-                          .is_open = 0,
-                          .draw_hook = nullptr,
-                          .saved_cells = nullptr,
-                          .items = save_failed_items,
-                          .help_topic = nullptr,
-                          .descriptions = nullptr};
+                          .items = save_failed_items};
+
+namespace {
+const StartRecords PROGRAM_WINDOWS = start_records({&save_failed_box});
+} // namespace
+
+void reset_program_state() {
+    reset_windows(PROGRAM_WINDOWS);
+}
 
 void restore_video() {
     // Blinking and the text mode have no counterpart on a terminal; what is left of the
     // adapter's restore is hiding the pointer.
-    if (ega_present || vga_present) mouse_call(2);
+    if (ega_present || vga_present) mouse_hide();
     terminal->present(screen_buffer, cursor_col, cursor_row, cursor_shape);
     terminal->restore();
 }
@@ -147,8 +147,8 @@ int16_t quit_and_save(Window* w) {
     // Not written: the file is as it was. Say why and go back to the menu with every
     // edit kept, so that the cause can be fixed and the save tried again.
     const int err = errno;
-    if (mouse_was_reset) mouse_call(1); // the reset hid the pointer
+    if (mouse_was_reset) mouse_show(); // the reset hid the pointer
     fill_save_failed_texts(err);
-    run_window(&save_failed_box);
+    show_message(&save_failed_box);
     return w->current;
 }

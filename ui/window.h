@@ -2,6 +2,9 @@
 // (~ highlight switch, & hot key, * field cells), and opening and closing windows.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 struct Window;
 
@@ -29,21 +32,31 @@ struct MenuItem {
     ItemAction action;
 };
 
+// A record names its place, its rows and its kind; the fields the program changes while it
+// runs (the row under the bar, the choice, the open state, the cells kept underneath)
+// start at their defaults, as do the optional hooks and texts.
 struct Window {
     int16_t left;
     int16_t top;
-    int16_t width;
+    int16_t width = 0; // 0: the cells of row 0's text, computed at the first opening
     int16_t height;
-    int16_t current;
-    int16_t chosen;
+    int16_t current = 0;
+    int16_t chosen = 0;
     int16_t kind;
-    int16_t is_open;
-    DrawHook draw_hook;
-    uint8_t* saved_cells;
-    MenuItem* items;
-    const char* help_topic;
-    const char* const* descriptions;
+    int16_t is_open = 0;
+    DrawHook draw_hook = nullptr;
+    uint8_t* saved_cells = nullptr;
+    MenuItem* items = nullptr;
+    const char* help_topic = nullptr;
+    const char* const* descriptions = nullptr;
 };
+
+// The windows a file owns, each with its record as the program started. Taken when the
+// program starts (the records are constant), so that reset_windows can put them back: the
+// cells an open window kept are freed, every field is as at start-up.
+using StartRecords = std::vector<std::pair<Window*, Window>>;
+StartRecords start_records(std::initializer_list<Window*> windows);
+void reset_windows(const StartRecords& records);
 
 void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16_t type,
                     const void* data);
@@ -57,6 +70,14 @@ int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int16_t redraw_window(Window* w);
 
+// Waits for one key or click; a key is read so that it reaches nothing underneath.
+void wait_and_swallow();
+// Asks for the left and right press counts and drops them.
+void discard_presses();
+// A message window: opens w, drops presses made before it showed, runs its draw hook,
+// waits for a key or a click and swallows it, closes w.
+void show_message(Window* w);
+
 // A consistency check kept by open_window and close_window: the open windows, newest last,
 // and a count of closes of a window that was not the newest open one. Windows are opened
 // and closed in nested order, so out_of_order_closes stays 0; tests and the fuzz target
@@ -68,6 +89,8 @@ struct WindowStack {
     int out_of_order_closes;
 };
 extern WindowStack window_stack;
+// Back to no open window and no out-of-order close, as at start-up.
+void reset_window_state();
 
 // A row is selectable when its text begins with a space.
 bool item_selectable(const MenuItem& item);

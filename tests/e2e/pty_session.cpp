@@ -1,6 +1,8 @@
+// The pty session: the child in a pseudo-terminal, the emulator its output goes through, and
+// the waits and key sequences the end-to-end tests use.
 #include "e2e/pty_session.h"
 
-#include "../../ui/terminal/cp437.h"
+#include "../../terminal/cp437.h"
 
 #include <vterm.h>
 

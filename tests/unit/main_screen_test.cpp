@@ -4,10 +4,10 @@
 #include "editors/session_control.h"
 #include "input/mouse.h"
 #include "long_names.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
 #include "test_support.h"
-#include "ui/run_window.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,13 +1,14 @@
+// The ring schedule editor's grid, time line, alarms and the rows that change whole days.
 #include "editors/ring_schedule.h"
 
-#include "editors/menu_tree.h"
+#include "editors/editor_windows.h"
 #include "help/help_viewer.h"
-#include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 #include "ui/window.h"
 

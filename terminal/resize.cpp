@@ -1,4 +1,6 @@
-#include "ui/terminal/ncurses_parts.h"
+// The terminal's size: following a change and the notice shown while it is too small.
+// When to look is the real terminal's to decide.
+#include "terminal/ncurses_parts.h"
 
 #include <curses.h>
 #include <sys/ioctl.h>

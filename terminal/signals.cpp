@@ -1,4 +1,7 @@
-#include "ui/terminal/ncurses_parts.h"
+// The signal handlers of the real terminal: they set flags and wake the wait through a
+// pipe, and the terminal acts on the flags outside the handlers; only a crash gives the
+// terminal back from inside its handler, with bytes prepared beforehand.
+#include "terminal/ncurses_parts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -118,9 +121,13 @@ int signal_wake_fd() {
     return wake_pipe[0];
 }
 
-void clear_signal_wake() { drain_wake_pipe(); }
+void clear_signal_wake() {
+    drain_wake_pipe();
+}
 
-int pending_termination() { return termination_signal; }
+int pending_termination() {
+    return termination_signal;
+}
 
 bool take_suspend() {
     if (!suspend_asked) return false;

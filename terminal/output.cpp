@@ -1,5 +1,7 @@
-#include "ui/terminal/cp437.h"
-#include "ui/terminal/ncurses_parts.h"
+// The output writer: sends only the cells that changed, with the cheapest sequences the
+// terminal's description allows.
+#include "terminal/cp437.h"
+#include "terminal/ncurses_parts.h"
 
 #include <cerrno>
 #include <climits>
