@@ -57,7 +57,7 @@ ConfigRecord& the_record() {
 
 void build_settings_path() {
     std::memset(settings_path, 0, sizeof settings_path);
-    const size_t length = strnlen(settings_name, PATH_SIZE - 1);
+    const size_t length = strnlen(settings_name, sizeof settings_name - 1);
     if (length > 0)
         std::memcpy(settings_path, settings_name, length);
     else

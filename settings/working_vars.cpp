@@ -39,13 +39,13 @@ char help_path[PATH_SIZE];
 char status_dir[PATH_SIZE];
 char opus_dir[PATH_SIZE];
 
-char settings_name[PATH_SIZE];
-char settings_path[PATH_SIZE];
+char settings_name[FILE_NAME_SIZE];
+char settings_path[FILE_NAME_SIZE];
 int version_warning;
 
 namespace {
-void set_path(char (&path)[PATH_SIZE], const char* start) {
-    std::memset(path, 0, PATH_SIZE);
+template <size_t SIZE> void set_path(char (&path)[SIZE], const char* start) {
+    std::memset(path, 0, SIZE);
     std::strcpy(path, start);
 }
 } // namespace

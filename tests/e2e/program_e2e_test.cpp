@@ -2,7 +2,6 @@
 // the about box, a submenu, the version warnings, both ways out, a save that fails, and
 // the command line.
 #include "e2e/pty_session.h"
-#include "long_names.h"
 #include "settings/working_vars.h"
 
 #include <gtest/gtest.h>
@@ -460,7 +459,6 @@ TEST(Program, CommandLineRules) {
 
 // A name over 63 characters is edited and saved whole, and row 2 shows its end.
 TEST(Program, LongNameIsUsedWhole) {
-    SKIP_UNLESS_NAMES_HOLD_THE_PATH_LIMIT();
     TempDir dir;
     const std::string name = "settings-" + std::string(90, 'x') + ".inf";
     const std::string path = dir.file(name);

@@ -1,6 +1,5 @@
 // The command line: which file is edited, what is printed, and the exit code, for a table
 // of command lines; and names longer than 63 characters, used whole or refused, never cut.
-#include "long_names.h"
 #include "settings/working_vars.h"
 #include "shell/command_line.h"
 
@@ -206,7 +205,6 @@ TEST(CommandLine, NameThatDoesNotFitIsRefusedNeverCut) {
 }
 
 TEST(CommandLine, NameLongerThan63IsUsedWhole) {
-    SKIP_UNLESS_NAMES_HOLD_THE_PATH_LIMIT();
     const std::string long70 = "/srv/bbs/settings/" + std::string(42, 'n') + "/tamrk.inf";
     ASSERT_EQ(long70.size(), 70u);
     EXPECT_EQ(answer({long70}).code, -1);

@@ -3,7 +3,6 @@
 #include "editors/menu_tree.h"
 #include "editors/session_control.h"
 #include "input/mouse.h"
-#include "long_names.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
@@ -109,7 +108,6 @@ TEST(NameInCells, ALongerNameKeepsItsEndAfterAMark) {
 }
 
 TEST_F(MainScreen, NameLongerThanItsRowIsShownShortenedFromTheLeft) {
-    SKIP_UNLESS_NAMES_HOLD_THE_PATH_LIMIT();
     const std::string path = "/srv/bbs/" + std::string(80, 'd') + "/settings/tamrk.inf";
     std::strcpy(settings_path, path.c_str());
     run_until_idle();

@@ -2,7 +2,6 @@
 // "Exit and abandon", the screen and cursor put back, and a save that fails.
 #include "editors/menu_tree.h"
 #include "input/mouse.h"
-#include "long_names.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/program.h"
@@ -118,7 +117,6 @@ TEST_F(Program, LastNameOnTheCommandLineIsTheFileSaved) {
 }
 
 TEST_F(Program, NameLongerThan63IsTheFileSavedWhole) {
-    SKIP_UNLESS_NAMES_HOLD_THE_PATH_LIMIT();
     const std::string name = "settings-" + std::string(100, 'x') + ".inf";
     const std::string cut = name.substr(0, 63);
     term.type("q");
