@@ -211,3 +211,11 @@ int write_file_safely(const char* name, const uint8_t* data, size_t size) {
     sync_directory(path);
     return 0;
 }
+
+bool may_write_file(const char* path) {
+    if (!path || !*path) return false;
+    struct stat st {};
+    if (stat(path, &st) == 0) return S_ISREG(st.st_mode) && access(path, W_OK) == 0;
+    if (errno != ENOENT) return false;
+    return access(directory_of(path).c_str(), W_OK | X_OK) == 0;
+}

@@ -23,3 +23,9 @@ extern ssize_t (*settings_write_call)(int fd, const void* data, size_t size);
 // start, cut to length, flushed, every step checked): when the directory can't take the
 // new file but the file itself may be written, and when the file has other hard links.
 int write_file_safely(const char* path, const uint8_t* data, size_t size);
+
+// Whether this user may save to path as write_file_safely does: an existing file must be
+// writable (as a regular file), a missing one needs a directory it may create files in.
+// Asked of the system's permission rules (a read-only file system counts); a dangling
+// symbolic link is judged by the directory of the link itself.
+bool may_write_file(const char* path);

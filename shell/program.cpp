@@ -5,6 +5,7 @@
 
 #include "input/idle_wait.h"
 #include "input/mouse.h"
+#include "settings/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/command_line.h"
@@ -114,6 +115,7 @@ int tamsetup_main(int argc, char** argv) {
     caller_text_color = default_caller_text_color;
     read_command_line(argc, argv);
     load_settings();
+    settings_read_only = !may_write_file(settings_path);
 
     saved_cursor_col = get_cursor_col();
     saved_cursor_row = get_cursor_row();

@@ -2,6 +2,7 @@
 // the about box, a submenu, the version warnings, both ways out, a save that fails, and
 // the command line.
 #include "e2e/pty_session.h"
+#include "e2e/run_process.h"
 #include "settings/working_vars.h"
 
 #include <gtest/gtest.h>
@@ -370,15 +371,11 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
 
-    std::string program = tamsetup_binary();
-    std::vector<std::string> args = {"tamrk.inf"};
-    if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
-        args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program, "tamrk.inf"};
-        program = "/usr/bin/setpriv";
-    }
-    PtySession s(program, args, in_dir(dir));
+    const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
+    if (run.empty()) GTEST_SKIP() << "setpriv is not installed: root can't be refused a write";
+    PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
     ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    EXPECT_EQ(cells_text(s, 15, 2, 22), "tamrk.inf [read-only] ");
     s.send("q");
     ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
@@ -405,6 +402,40 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     EXPECT_EQ(s.exit_code(), 0);
     EXPECT_EQ(file_bytes(path), original);
     chmod(dir.path().c_str(), 0755);
+}
+
+// Row 2 marks a file this user can't save to before anything is edited: an existing file
+// by its own permission, a new one by its directory's. A writable file in a directory that
+// can't take a new file is saved in place, so it is not marked.
+TEST(Program, RowTwoMarksAFileThatCannotBeSaved) {
+    const struct {
+        mode_t file_mode; // 0: no file yet
+        mode_t dir_mode;
+        bool marked;
+    } cases[] = {
+        {0666, 0777, false}, {0666, 0555, false}, {0444, 0777, true},
+        {0, 0777, false},    {0, 0555, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file_mode) + " in " + std::to_string(c.dir_mode));
+        TempDir dir;
+        const std::string path = dir.file("tamrk.inf");
+        if (c.file_mode) {
+            write_file(path, settings_of_version(3032, 396));
+            ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+        }
+        ASSERT_EQ(chmod(dir.path().c_str(), c.dir_mode), 0);
+        const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
+        if (run.empty()) GTEST_SKIP() << "setpriv is not installed: root may write every file";
+        PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
+        ASSERT_TRUE(main_screen_up(s)) << s.dump();
+        std::string shown = c.marked ? "tamrk.inf [read-only]" : "tamrk.inf";
+        shown.resize(64, ' ');
+        EXPECT_EQ(cells_text(s, 0, 2, 80), "\xB3 Editing file " + shown + "\xB3");
+        s.send("e");
+        ASSERT_TRUE(s.wait_exit()) << s.dump();
+        chmod(dir.path().c_str(), 0755);
+    }
 }
 
 struct CommandLineCase {
@@ -444,6 +475,8 @@ TEST(Program, CommandLineRules) {
         PtySession s(tamsetup_binary(), args, in_dir(dir));
         ASSERT_TRUE(main_screen_up(s)) << s.dump();
         std::string shown = in_test_dir(c.shown, dir);
+        // The root directory takes a new file from root alone.
+        if (c.saved.empty() && access("/", W_OK) != 0) shown += " [read-only]";
         ASSERT_LE(shown.size(), 64u);
         shown.resize(64, ' ');
         EXPECT_EQ(cells_text(s, 0, 2, 80), "\xB3 Editing file " + shown + "\xB3");

@@ -115,6 +115,32 @@ TEST_F(MainScreen, NameLongerThanItsRowIsShownShortenedFromTheLeft) {
     EXPECT_STREQ(settings_path, path.c_str()) << "the stored name is whole";
 }
 
+// A file that can't be saved is marked after its name; a long name gives up cells to the
+// mark, so that the mark is never cut.
+struct MarkCase {
+    std::string path;
+    std::string shown; // the 64 cells of the name
+};
+
+class ReadOnlyMark : public MainScreen, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(ReadOnlyMark, FollowsTheName) {
+    std::strcpy(settings_path, GetParam().path.c_str());
+    settings_read_only = true;
+    run_until_idle();
+    EXPECT_EQ(screen_row(2), "\xB3 Editing file " + GetParam().shown + "\xB3");
+    EXPECT_STREQ(settings_path, GetParam().path.c_str());
+}
+
+const std::string long_path = "/srv/" + std::string(70, 'd') + "/tamrk.inf";
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReadOnlyMark,
+    ::testing::Values(MarkCase{"tamrk.inf", "tamrk.inf [read-only]" + std::string(43, ' ')},
+                      MarkCase{std::string(52, 'p'), std::string(52, 'p') + " [read-only]"},
+                      MarkCase{std::string(53, 'p'), "..." + std::string(49, 'p') + " [read-only]"},
+                      MarkCase{long_path,
+                               "..." + long_path.substr(long_path.size() - 49) + " [read-only]"}));
+
 TEST_F(MainScreen, MainMenuBecomesTheTopWindow) {
     run_until_idle();
     EXPECT_EQ(top_window, &main_menu);
