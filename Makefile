@@ -10,10 +10,10 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
-TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3
+TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES)
-DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian help2man
+DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
 
 .PHONY: all build run test fuzz bench install deb deb-packages format clean
 

@@ -1,15 +1,16 @@
 // The real program's command line without a terminal: --help and --version print to
 // standard output and exit 0 with no terminal described, none attached and the output a
 // pipe; a name too long to hold is refused on standard error; a text that can't be written
-// is a failure.
+// is a failure; help2man makes a manual page of the usage text.
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
 #include "settings/working_vars.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,9 +20,17 @@ const char usage_start[] = "Usage: tamsetup [SWITCH]... [FILE]\n";
 struct PrintCase {
     std::vector<std::string> args;
     int exit_code;
-    std::string out; // a regular expression matched against the whole of standard output
+    std::string out; // all of standard output, '#' standing for any character of a date
     std::string err; // all of standard error, compared whole
 };
+
+bool matches(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] != '#' ? text[i] != pattern[i] : !std::isalnum((unsigned char)text[i]))
+            return false;
+    return true;
+}
 
 TEST(CommandLineEndToEnd, PrintsAndExitsWithoutATerminal) {
     const ProcessResult help = run_process(tamsetup_binary(), {"--help"});
@@ -29,7 +38,7 @@ TEST(CommandLineEndToEnd, PrintsAndExitsWithoutATerminal) {
     ASSERT_EQ(help.out.rfind(usage_start, 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
-    const std::string version = "tamsetup 3\\.032\nBuilt on [A-Z][a-z]{2} [0-9]{2} [0-9]{4}\n";
+    const std::string version = "tamsetup 3.032\nBuilt on ### ## ####\n";
     const std::string too_long(sizeof settings_name, 'n');
     const PrintCase cases[] = {
         {{"-h"}, 0, "", ""},
@@ -51,7 +60,7 @@ TEST(CommandLineEndToEnd, PrintsAndExitsWithoutATerminal) {
         if (c.exit_code == 0 && c.out.empty()) {
             EXPECT_EQ(r.out, help.out); // every help spelling prints the same text
         } else {
-            EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << r.out;
+            EXPECT_TRUE(matches(r.out, c.out)) << r.out;
         }
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal sequence";
@@ -66,6 +75,21 @@ TEST(CommandLineEndToEnd, TextThatCannotBeWrittenExits1) {
         EXPECT_EQ(r.exit_code, 1) << arg;
         EXPECT_EQ(r.err, "tamsetup: the text could not be written\n") << arg;
     }
+}
+
+// help2man reads the usage text and the version into a manual page with every switch.
+TEST(CommandLineEndToEnd, Help2manMakesAManualPageOfTheUsageText) {
+    if (access("/usr/bin/help2man", X_OK) != 0)
+        GTEST_SKIP() << "help2man is not installed (make test installs it as root)";
+    const ProcessResult r =
+        run_process("/usr/bin/help2man", {"--no-info", "--no-discard-stderr", tamsetup_binary()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(".TH TAMSETUP \"1\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"tamsetup 3.032\""), std::string::npos) << r.out;
+    for (const char* wanted : {".SH SYNOPSIS\n.B tamsetup\n",
+                               ".SH OPTIONS\n.TP\n\\fB\\-h\\fR, \\-?, /?, \\fB\\-\\-help\\fR\n",
+                               ".TP\n\\fB\\-\\-version\\fR\n", ".TP\n\\fB\\-\\-\\fR\n"})
+        EXPECT_NE(r.out.find(wanted), std::string::npos) << wanted << "\n" << r.out;
 }
 
 } // namespace
