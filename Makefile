@@ -1,5 +1,6 @@
 # A thin layer over CMake: `make` builds build/tamsetup, `make run` starts it on ./tamrk.inf,
-# `make test` builds the sanitized test build and runs every test.
+# `make test` builds the sanitized test build and runs every test, `make deb` builds the
+# Debian package into build-deb/src and checks it with lintian.
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
