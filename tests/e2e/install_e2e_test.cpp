@@ -27,8 +27,8 @@ void open_to_all(const std::string& path) {
 }
 
 TEST(InstallEndToEnd, IntoAPrefixAsAnUnprivilegedUserThenMovedAndHelpFound) {
-    const std::vector<std::string> probe = as_unprivileged("/bin/true", {});
-    if (probe.empty()) GTEST_SKIP() << "setpriv is not installed: nothing runs unprivileged";
+    const std::string why = why_not_unprivileged(TAMSETUP_BUILD_DIR "/cmake_install.cmake");
+    if (!why.empty()) GTEST_SKIP() << why;
     TempDir dir;
     open_to_all(dir.path());
     const std::string prefix = dir.file("prefix");

@@ -371,8 +371,9 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
 
+    if (const std::string why = why_not_unprivileged(tamsetup_binary()); !why.empty())
+        GTEST_SKIP() << why << " (root can't be refused a write)";
     const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
-    if (run.empty()) GTEST_SKIP() << "setpriv is not installed: root can't be refused a write";
     PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
     ASSERT_TRUE(main_screen_up(s)) << s.dump();
     EXPECT_EQ(cells_text(s, 15, 2, 22), "tamrk.inf [read-only] ");
@@ -408,6 +409,8 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
 // by its own permission, a new one by its directory's. A writable file in a directory that
 // can't take a new file is saved in place, so it is not marked.
 TEST(Program, RowTwoMarksAFileThatCannotBeSaved) {
+    if (const std::string why = why_not_unprivileged(tamsetup_binary()); !why.empty())
+        GTEST_SKIP() << why << " (root may write every file)";
     const struct {
         mode_t file_mode; // 0: no file yet
         mode_t dir_mode;
@@ -426,7 +429,6 @@ TEST(Program, RowTwoMarksAFileThatCannotBeSaved) {
         }
         ASSERT_EQ(chmod(dir.path().c_str(), c.dir_mode), 0);
         const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
-        if (run.empty()) GTEST_SKIP() << "setpriv is not installed: root may write every file";
         PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
         ASSERT_TRUE(main_screen_up(s)) << s.dump();
         std::string shown = c.marked ? "tamrk.inf [read-only]" : "tamrk.inf";

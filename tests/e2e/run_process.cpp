@@ -116,3 +116,11 @@ std::vector<std::string> as_unprivileged(const std::string& program,
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }
+
+std::string why_not_unprivileged(const std::string& path) {
+    const std::vector<std::string> probe = as_unprivileged("/usr/bin/test", {"-r", path});
+    if (probe.empty()) return "setpriv is not installed: nothing runs unprivileged as root";
+    if (run_process(probe[0], {probe.begin() + 1, probe.end()}).exit_code != 0)
+        return "the unprivileged user can't read " + path;
+    return "";
+}

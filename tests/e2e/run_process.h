@@ -33,3 +33,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 // arguments to start. Empty when root has no setpriv.
 std::vector<std::string> as_unprivileged(const std::string& program,
                                          const std::vector<std::string>& args);
+
+// Why a test can't run as the unprivileged user with the file at path (a program to start,
+// or a file to read): no setpriv for root, or the user can't reach the file, say through a
+// private home directory. Empty when it can.
+std::string why_not_unprivileged(const std::string& path);
