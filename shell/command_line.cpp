@@ -1,3 +1,5 @@
+// The command line read by spelling alone: the file to edit, --help and --version answered
+// on the standard streams, and a name too long to hold refused; the editor is program.cpp's.
 #include "shell/command_line.h"
 
 #include "editors/build_date.h"

@@ -1,3 +1,5 @@
+// Running a program to its end on pipes, and as the unprivileged user, for the tests of what
+// the program prints and of installing it.
 #include "e2e/run_process.h"
 
 #include <cerrno>
