@@ -20,25 +20,17 @@
 //
 // libFuzzer runs many inputs in one process: every global the program changes goes back
 // to its start-up value before each input, by the reset_*_state() of the room that owns
-// it (see reset_program).
-#include "editors/editor_windows.h"
+// it (reset_all_state calls them all).
 #include "editors/menu_tree.h"
-#include "help/help_viewer.h"
 #include "input/idle_wait.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
-#include "input/screen_blanker.h"
 #include "menus/menu_select.h"
-#include "menus/run_window.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
-#include "shell/display.h"
-#include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/reset_state.h"
 #include "terminal/headless_terminal.h"
 #include "terminal/key_codes.h"
-#include "ui/line_editor.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -69,30 +61,6 @@ void enter(int directory) {
     std::fprintf(stderr, "fuzz_editor: %s\n", what);
     enter(home_directory);
     std::abort();
-}
-
-// ---- Start-up state, put back before every input ----
-
-// Every room puts its own globals and window records back; the cells an open window kept
-// ("Quit and save" leaves the open ones behind on purpose) are freed on the way.
-void reset_program() {
-    reset_screen_state();
-    reset_window_state();
-    reset_line_editor_state();
-    reset_working_vars_state();
-    reset_config_record_state();
-    reset_idle_wait_state();
-    reset_keyboard_state();
-    reset_mouse_state();
-    reset_screen_blanker_state();
-    reset_menu_select_state();
-    reset_run_window_state();
-    reset_help_viewer_state();
-    reset_menu_tree_state();
-    reset_editor_windows_state();
-    reset_display_state();
-    reset_main_screen_state();
-    reset_program_state();
 }
 
 // ---- The terminal that checks ----
@@ -453,7 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         make_work_directory();
         started = true;
     }
-    reset_program();
+    reset_all_state();
     enter(work_directory);
 
     Reader in{data, data + size};
