@@ -84,6 +84,7 @@ void run_main_screen() {
         mouse_active = 0;
     }
 
+    help_signal_check = [] { terminal->act_on_signals(); };
     open_help_file("tamsetup.hlp");
     // What is wrong with the file itself comes first, then what its version means.
     show_load_warning();
