@@ -103,8 +103,8 @@ int16_t fill_warning(const WarningText& text) {
 
 // The pick window's rows and the description of each; the write row's tells what is lost.
 MenuItem overwrite_items[] = {
-    {" &Write over the file                  ", ITEM_ACTION, nullptr, nullptr},
-    {" &Back to the menu, changes kept       ", ITEM_ACTION, nullptr, nullptr},
+    {" &Write over the file            ", ITEM_ACTION, nullptr, nullptr},
+    {" &Back to the menu, changes kept  ", ITEM_ACTION, nullptr, nullptr},
 };
 const char* overwrite_descriptions[] = {nullptr,
                                         "Nothing is written; every change stays as it is."};
@@ -139,8 +139,8 @@ Window load_warning_box = {.left = 13,
                            .descriptions = nullptr};
 
 // Below the main menu's "Quit and save" row, clear of the description line.
-Window overwrite_pick = {.left = 29,
-                         .top = 18,
+Window overwrite_pick = {.left = 30,
+                         .top = 19,
                          .width = 0,
                          .height = int16_t(std::size(overwrite_items)),
                          .current = 1,
