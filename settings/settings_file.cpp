@@ -1,3 +1,5 @@
+// Loading and saving the settings file: the name, the versions, the copy between the record
+// and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
 #include "settings/config_record.h"
@@ -146,6 +148,11 @@ void copy_working_vars_to_record(ConfigRecord& record) {
 } // namespace
 
 LoadedSettings loaded_settings;
+
+void reset_settings_file_state() {
+    release_settings_location(loaded_settings.location);
+    loaded_settings = LoadedSettings{};
+}
 
 void load_settings() {
     ConfigRecord& record = the_record();
