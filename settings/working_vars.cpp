@@ -39,13 +39,13 @@ char help_path[PATH_SIZE];
 char status_dir[PATH_SIZE];
 char opus_dir[PATH_SIZE];
 
-char settings_name[FILE_NAME_SIZE];
-char settings_path[FILE_NAME_SIZE];
+char settings_name[SETTINGS_NAME_SIZE];
+char settings_path[SETTINGS_NAME_SIZE];
 int version_warning;
 
 namespace {
-template <size_t SIZE> void set_path(char (&path)[SIZE], const char* start) {
-    std::memset(path, 0, SIZE);
+void set_path(char (&path)[PATH_SIZE], const char* start) {
+    std::memset(path, 0, PATH_SIZE);
     std::strcpy(path, start);
 }
 } // namespace
@@ -69,8 +69,8 @@ void reset_working_vars_state() {
     set_path(help_path, "Tamrk.Hlp");
     set_path(status_dir, "");
     set_path(opus_dir, "");
-    set_path(settings_name, "");
-    set_path(settings_path, "");
+    std::memset(settings_name, 0, sizeof settings_name);
+    std::memset(settings_path, 0, sizeof settings_path);
     version_warning = 0;
 }
 

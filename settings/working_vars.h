@@ -5,9 +5,8 @@
 #include <cstdint>
 
 constexpr int PATH_SIZE = 64; // 63 characters and the terminator
-// The settings file's own name is not one of the stored paths: it holds whatever the
-// system takes for a path, so that a long name is never cut to another file's.
-constexpr int FILE_NAME_SIZE = PATH_MAX;
+// The settings file name may be as long as the system allows a path to be.
+constexpr int SETTINGS_NAME_SIZE = PATH_MAX;
 
 extern uint16_t reserved_color_a;
 extern uint16_t border_color;
@@ -47,9 +46,9 @@ extern char status_dir[PATH_SIZE];
 extern char opus_dir[PATH_SIZE];
 
 // The settings file name given on the command line (empty: the default name).
-extern char settings_name[FILE_NAME_SIZE];
+extern char settings_name[SETTINGS_NAME_SIZE];
 // The file being edited, fixed by load_settings.
-extern char settings_path[FILE_NAME_SIZE];
+extern char settings_path[SETTINGS_NAME_SIZE];
 // 0, or 1 for a refused old file, 2 for a converted one.
 extern int version_warning;
 

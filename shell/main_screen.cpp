@@ -8,6 +8,8 @@
 #include "input/mouse.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
+#include "shell/file_warnings.h"
+#include "shell/message_rows.h"
 #include "terminal/terminal.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -31,7 +33,7 @@ constexpr int16_t CLOCK_ROW = 1;
 constexpr int16_t CLOCK_END_COL = 78; // one past the clock's last cell
 
 // Row 2 has 64 cells for the file's name and, when it can't be saved, the mark after it.
-constexpr size_t NAME_CELLS = 64;
+constexpr int NAME_CELLS = 64;
 const char read_only_mark[] = " [read-only]";
 
 const char* const weekday_names[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -65,11 +67,10 @@ void draw_title_box() {
     put_string(0, 1, TITLE_ATTR, "\xB3 Tamrik Configuration");
     put_cell(SCREEN_COLS - 1, 1, TITLE_ATTR, 0xB3);
 
-    std::string name =
+    const std::string name =
         settings_read_only
-            ? name_in_cells(settings_path, NAME_CELLS - (sizeof read_only_mark - 1)) +
-                  read_only_mark
-            : name_in_cells(settings_path, NAME_CELLS);
+            ? name_tail(settings_path, NAME_CELLS - int(sizeof read_only_mark - 1)) + read_only_mark
+            : name_tail(settings_path, NAME_CELLS);
     print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", name.c_str());
 
     put_cell(0, 3, TITLE_ATTR, 0xC0);
@@ -78,13 +79,6 @@ void draw_title_box() {
 }
 
 } // namespace
-
-std::string name_in_cells(const char* name, size_t cells) {
-    const size_t length = std::strlen(name);
-    if (length <= cells) return name;
-    if (cells < 3) return std::string(cells, '.');
-    return "..." + std::string(name + length - (cells - 3));
-}
 
 void reset_main_screen_state() {
     clock_next_update = 0;
@@ -107,7 +101,10 @@ void run_main_screen() {
         mouse_active = 0;
     }
 
+    help_signal_check = [] { terminal->act_on_signals(); };
     open_help_file("tamsetup.hlp");
+    // What is wrong with the file itself comes first, then what its version means.
+    show_load_warning();
     if (version_warning != 0) show_version_warning(version_warning);
 
     // A warning box run above has made itself the top window; the main menu is the one.

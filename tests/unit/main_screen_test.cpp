@@ -6,6 +6,7 @@
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
+#include "shell/message_rows.h"
 #include "test_support.h"
 
 #include <climits>
@@ -82,13 +83,13 @@ TEST_F(MainScreen, LongestPathFillsTheRowUpToColumn77) {
     EXPECT_EQ(cell_char(79, 2), 0xB3);
 }
 
-TEST(NameInCells, ALongerNameKeepsItsEndAfterAMark) {
+TEST(NameTail, ALongerNameKeepsItsEndAfterAMark) {
     const std::string name64 = "/srv/bbs/" + std::string(51, 'n') + ".inf";
     const std::string name65 = "/" + name64;
     const std::string name200 = "/srv/" + std::string(190, 'd') + "/tamrk.inf";
     const struct {
         std::string name;
-        size_t cells;
+        int cells;
         std::string shown;
     } cases[] = {
         {"tamrk.inf", 64, "tamrk.inf"},
@@ -101,9 +102,9 @@ TEST(NameInCells, ALongerNameKeepsItsEndAfterAMark) {
         {"abcd", 2, ".."},
     };
     for (const auto& c : cases) {
-        const std::string shown = name_in_cells(c.name.c_str(), c.cells);
+        const std::string shown = name_tail(c.name, c.cells);
         EXPECT_EQ(shown, c.shown) << c.name << " in " << c.cells;
-        EXPECT_LE(shown.size(), c.cells);
+        EXPECT_LE(int(shown.size()), c.cells);
     }
 }
 
