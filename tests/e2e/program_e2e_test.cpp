@@ -510,16 +510,6 @@ TEST(Program, LongNameIsUsedWhole) {
     EXPECT_FALSE(file_exists(dir.file("tamrk.inf")));
 }
 
-// The program as the unprivileged user nobody, through setpriv, when the tests run as
-// root: permission bits bind it then. Otherwise the program itself.
-bool as_nobody(std::string& program, std::vector<std::string>& args) {
-    if (geteuid() != 0) return true;
-    if (access("/usr/bin/setpriv", X_OK) != 0) return false;
-    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
-    program = "/usr/bin/setpriv";
-    return true;
-}
-
 // A file that exists but can't be read: a warning with the reason at start, the defaults,
 // and "Quit and save" writes over it only after one more answer.
 TEST(Program, UnreadableFileIsWarnedOfAndWrittenOnlyOnAnswer) {
@@ -534,11 +524,11 @@ TEST(Program, UnreadableFileIsWarnedOfAndWrittenOnlyOnAnswer) {
         if (geteuid() == 0) {
             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
         }
-        std::string program = tamsetup_binary();
-        std::vector<std::string> args = {"tamrk.inf"};
-        if (!as_nobody(program, args)) GTEST_SKIP() << "setpriv is not installed";
+        if (const std::string why = why_not_unprivileged(tamsetup_binary()); !why.empty())
+            GTEST_SKIP() << why;
+        const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
 
-        PtySession s(program, args, in_dir(dir));
+        PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
         ASSERT_TRUE(s.wait_for_text(" This TAMRK.INF exists but can't be read:")) << s.dump();
         ASSERT_TRUE(s.wait_quiet());
         EXPECT_TRUE(s.screen_contains("   tamrk.inf ")) << s.dump();
