@@ -54,8 +54,9 @@ bench:
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	./$(BENCH_BUILD)/bench/tamsetup_bench $(BENCH_ARGS)
 
+# PREFIX=DIR installs under DIR instead of the prefix the build was configured with.
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 # The Debian package, built from a copy of the tree in $(DEB_BUILD)/src so that neither the
 # package's build files nor the .deb land in the tree or beside it; lintian then checks it
