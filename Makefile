@@ -61,7 +61,7 @@ install: build
 # The Debian package, built from a copy of the tree in $(DEB_BUILD)/src so that neither the
 # package's build files nor the .deb land in the tree or beside it; lintian then checks it
 # and fails on any error. The files copied are git's (tracked and new ones, not the ignored
-# ones), or the whole tree but the build folders where there is no git.
+# ones), or the whole tree but .git and the build folders where git is not at hand.
 deb: deb-packages
 	rm -rf $(DEB_BUILD)/src
 	mkdir -p $(DEB_BUILD)/src/tamsetup
@@ -69,7 +69,7 @@ deb: deb-packages
 	    git ls-files -z --cached --others --exclude-standard | \
 	        tar --null -T - --ignore-failed-read -cf - 2>/dev/null; \
 	else \
-	    tar --exclude='./build' --exclude='./build-*' -cf - .; \
+	    tar --exclude='./.git' --exclude='./build' --exclude='./build-*' -cf - .; \
 	fi | tar -xf - -C $(DEB_BUILD)/src/tamsetup
 	cd $(DEB_BUILD)/src/tamsetup && \
 	    DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc
