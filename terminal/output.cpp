@@ -1,3 +1,5 @@
+// The output writer: sends only the cells that changed, with the cheapest sequences the
+// terminal's description allows.
 #include "terminal/cp437.h"
 #include "terminal/ncurses_parts.h"
 
@@ -240,8 +242,7 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_row == row && term_col >= 0) {
         if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
         if (caps.hpa) {
-            const Slice hpa =
-                expanded.hpa.get(col, [&] { return expand(tiparm(caps.hpa, col)); });
+            const Slice hpa = expanded.hpa.get(col, [&] { return expand(tiparm(caps.hpa, col)); });
             if (hpa.length < best.length) best = hpa;
         }
         const int gap = col - term_col;
@@ -289,11 +290,13 @@ void append_csi(std::string& out, const std::string& params, const char* final_b
 }
 
 std::string_view fg_params(int color) {
-    return text_of(expanded.fg_params.get(color, [&] { return sgr_params(tiparm(caps.setaf, color)); }));
+    return text_of(
+        expanded.fg_params.get(color, [&] { return sgr_params(tiparm(caps.setaf, color)); }));
 }
 
 std::string_view bg_params(int color) {
-    return text_of(expanded.bg_params.get(color, [&] { return sgr_params(tiparm(caps.setab, color)); }));
+    return text_of(
+        expanded.bg_params.get(color, [&] { return sgr_params(tiparm(caps.setab, color)); }));
 }
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the

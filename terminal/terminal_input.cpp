@@ -1,3 +1,5 @@
+// Reading the terminal through curses: the input modes, what has arrived, and the sleep
+// until more arrives. Decoding what was read is key_decoder.cpp's.
 #include "terminal/terminal_input.h"
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <curses.h>
 #include <cwchar>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -226,4 +229,13 @@ bool wait_readable(int fd, int extra_fd, int timeout_ms) {
     int count = extra_fd >= 0 ? 2 : 1;
     int ready = poll(fds, nfds_t(count), timeout_ms < 0 ? -1 : timeout_ms);
     return ready > 0;
+}
+
+bool terminal_gone(int fd) {
+    struct pollfd pfd = {fd, POLLIN, 0};
+    if (poll(&pfd, 1, 0) <= 0) return false;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    // Readable with nothing to read is the end of input.
+    int waiting = 0;
+    return (pfd.revents & POLLIN) && ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
 }

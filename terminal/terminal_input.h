@@ -26,3 +26,6 @@ void forget_terminal_input();
 // Sleeps until fd or extra_fd (-1: none) can be read or timeout_ms has passed (negative:
 // no limit). True when something can be read.
 bool wait_readable(int fd, int extra_fd, int timeout_ms);
+// Whether the terminal has hung up (or input has ended): waiting on it would never end,
+// and reading it would never block.
+bool terminal_gone(int fd);
