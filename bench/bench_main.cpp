@@ -263,11 +263,14 @@ int main(int argc, char** argv) {
     static const char* const terms[] = {
         "xterm-256color", "tmux-256color", "screen-256color", "xterm", "screen", "linux", "vt100"};
     for (int i = 0; i < 3; ++i)
-        for (const char* term : terms) {
-            Contender c = all.front();
-            c.term = term;
-            run_start(c, dir, true);
-        }
+        for (const char* term : terms)
+            for (const Contender& each : all) {
+                if (each.name != "ours" && each.name != "before") continue;
+                Contender c = each;
+                c.term = term;
+                run_start(c, dir, true);
+                if (i == 0) run_first_writes(c, dir);
+            }
     const int keys = 2000;
     for (int i = 0; i < 3; ++i)
         for (const Contender& c : all) run_keys(c, dir, keys);

@@ -127,6 +127,26 @@ bool press_keys(PtySession& s, const Learnt& l, int keys, std::vector<double>* l
     return true;
 }
 
+// The write calls that reached the terminal (strace -y names the file behind each one)
+// until bytes had been written there; writes into a pipe of the program's own don't count.
+int terminal_writes(const std::string& trace, size_t bytes) {
+    std::ifstream in(trace);
+    int writes = 0;
+    size_t written = 0;
+    for (std::string line; written < bytes && std::getline(in, line);) {
+        const size_t call = line.find("write(");
+        if (call == std::string::npos || line.find("</dev/pts/", call) == std::string::npos)
+            continue;
+        const size_t equals = line.rfind(") = ");
+        if (equals == std::string::npos) continue;
+        const long n = std::atol(line.c_str() + equals + 4);
+        if (n <= 0) continue;
+        ++writes;
+        written += size_t(n);
+    }
+    return writes;
+}
+
 int i_row(const std::string& where) {
     const size_t comma = where.find(',');
     return comma == std::string::npos ? 0 : std::atoi(where.c_str() + comma + 1);
@@ -137,6 +157,9 @@ int i_row(const std::string& where) {
 std::vector<Contender> contenders(const std::string& ours, const std::string& dir) {
     (void)dir;
     std::vector<Contender> all = {{"ours", ours, {}}};
+    // An earlier build of this program, for its figures before and after a change in one run.
+    if (const char* before = std::getenv("TAMSETUP_BENCH_BEFORE"); before && *before)
+        all.push_back({"before", before, {}});
     std::vector<std::string> items;
     for (int i = 1; i <= 12; ++i) {
         items.push_back(std::to_string(i));
@@ -202,6 +225,31 @@ void run_start(const Contender& c, const std::string& cwd, bool per_term, bool a
     figure(c.name + ": peak resident memory", "KiB")
         .values.push_back(double(s.status_field("VmHWM")));
     end(s);
+}
+
+void run_first_writes(const Contender& c, const std::string& cwd) {
+    static const std::string strace = find_program("strace");
+    if (strace.empty()) return; // run_syscalls says so
+    const Learnt& l = learn(c, cwd);
+    char trace[] = "/tmp/tamsetup-writes-XXXXXX";
+    int fd = mkstemp(trace);
+    if (fd >= 0) close(fd);
+    std::vector<std::string> args = {"-f",          "-qq", "-y",  "-e",
+                                     "trace=write", "-o",  trace, c.program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtySession s(strace, args, options_for(c, cwd));
+    const bool settled = s.wait_until([&] { return shows(s, l); }, 10000);
+    const size_t bytes = s.output().size();
+    s.wait_quiet(200);
+    end(s);
+    const std::string name = c.name + ", TERM=" + c.term + ": first screen, writes to the terminal";
+    if (settled && c.name == "ours")
+        figure(name, "calls", "<= 1", [](double m) {
+            return m <= 1;
+        }).values.push_back(terminal_writes(trace, bytes));
+    else if (settled)
+        figure(name, "calls").values.push_back(terminal_writes(trace, bytes));
+    unlink(trace);
 }
 
 void run_down(const Contender& c, const std::string& cwd) {

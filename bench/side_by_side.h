@@ -6,13 +6,14 @@
 #include <vector>
 
 struct Contender {
-    std::string name;    // "ours", "dialog", "whiptail"
+    std::string name;    // "ours", "before", "dialog", "whiptail"
     std::string program; // the binary
     std::vector<std::string> args;
     std::string term = "xterm-256color";
 };
 
-// This program at its main menu, and the peers found on the PATH showing a menu of
+// This program at its main menu (and an earlier build of it, named by
+// TAMSETUP_BENCH_BEFORE, as "before"), and the peers found on the PATH showing a menu of
 // twelve items; a peer that is missing is named in a note and left out.
 std::vector<Contender> contenders(const std::string& ours, const std::string& dir);
 
@@ -20,6 +21,8 @@ std::vector<Contender> contenders(const std::string& ours, const std::string& di
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,
 // TERM=<term>: ..." when term is given).
 void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again = false);
+// The first screen under strace: how many write calls reached the terminal for it.
+void run_first_writes(const Contender& c, const std::string& cwd);
 // A Down key and ten Down keys written at once: bytes, bytes / least and writes.
 void run_down(const Contender& c, const std::string& cwd);
 // keys Down and Up keys in turn, each waited for: latency and CPU per key (schedstat).

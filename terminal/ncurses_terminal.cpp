@@ -113,6 +113,7 @@ bool NcursesTerminal::open() {
     std::atexit(restore_at_exit);
 
     set_terminal_input_modes();
+    output_hold_ncurses(set_keypad_mode);
     const bool color = has_colors() && start_color() == OK;
     mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0);
     colors = mode == ColorMode::mono ? 0 : mode == ColorMode::ansi8 ? 8 : COLORS;

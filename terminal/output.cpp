@@ -403,9 +403,20 @@ void set_cursor_state(std::string& out, CursorState state) {
     }
 }
 
+// What ncurses wrote while the terminal was set up, not sent yet: it goes out at the head
+// of the first bytes the writer sends, so that the first screen is one write.
+std::string held_setup;
+
 // Sends everything in one write; ncurses' own buffered output has gone out before.
 void send(const std::string& out) {
     std::fflush(stdout);
+    if (!held_setup.empty()) {
+        held_setup += out;
+        std::string all;
+        all.swap(held_setup);
+        send(all);
+        return;
+    }
     const char* p = out.data();
     size_t left = out.size();
     while (left > 0) {
@@ -419,34 +430,22 @@ void send(const std::string& out) {
     }
 }
 
-// ncurses' update, taken in rather than written: fd 1 is a pipe meanwhile. Its clear of
-// the screen is left out, since a full repaint clears the screen in the reset colors
-// itself: on a terminal without back-color erase ncurses would clear with 2000 spaces
-// in the light grey on black of its pair 0, which the cells then paint over.
-void take_ncurses_update(std::string& out) {
-    clearok(curscr, FALSE);
-    clearok(newscr, FALSE);
-    clearok(stdscr, FALSE);
-    wnoutrefresh(stdscr);
+// What ncurses writes during call, taken in rather than written: fd 1 is a pipe
+// meanwhile. False when no pipe could be had; call has then written as it went.
+bool take_ncurses_output(std::string& out, void (*call)()) {
     std::fflush(stdout);
-    // After endwin (a resume) ncurses sets the terminal's modes again on fd 1 in this
-    // update, which must then be the terminal itself.
     int pipe_fds[2];
-    if (isendwin()) {
-        doupdate();
-        return;
-    }
     const int saved = dup(STDOUT_FILENO);
     if (saved < 0 || pipe(pipe_fds) != 0) {
         if (saved >= 0) close(saved);
-        doupdate(); // written as it goes
-        return;
+        call();
+        return false;
     }
-    // Room for any update: the pipe is read only when ncurses is done with it.
+    // Room for all of it: the pipe is read only when ncurses is done with it.
     (void)fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
     dup2(pipe_fds[1], STDOUT_FILENO);
     close(pipe_fds[1]);
-    doupdate();
+    call();
     dup2(saved, STDOUT_FILENO);
     close(saved);
     char buffer[4096];
@@ -458,6 +457,30 @@ void take_ncurses_update(std::string& out) {
         out.append(buffer, size_t(n));
     }
     close(pipe_fds[0]);
+    return true;
+}
+
+void ncurses_update() {
+    doupdate();
+}
+
+// ncurses' update, taken in rather than written. Its clear of the screen is left out,
+// since a full repaint clears the screen in the reset colors itself: on a terminal
+// without back-color erase ncurses would clear with 2000 spaces in the light grey on
+// black of its pair 0, which the cells then paint over.
+void take_ncurses_update(std::string& out) {
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(stdscr, FALSE);
+    wnoutrefresh(stdscr);
+    // After endwin (a resume) ncurses sets the terminal's modes again on fd 1 in this
+    // update, which must then be the terminal itself.
+    if (isendwin()) {
+        std::fflush(stdout);
+        doupdate();
+        return;
+    }
+    take_ncurses_output(out, ncurses_update);
 }
 
 // Forgets what the terminal shows, for a full repaint on a cleared screen.
@@ -484,6 +507,10 @@ void output_start(ColorMode mode) {
     typeahead(-1); // an update is never put off for input: no poll of the keyboard first
     werase(stdscr);
     forget_terminal();
+}
+
+void output_hold_ncurses(void (*call)()) {
+    take_ncurses_output(held_setup, call);
 }
 
 void output_invalidate() {

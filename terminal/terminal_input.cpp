@@ -63,13 +63,16 @@ void set_terminal_input_modes() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     // ESCDELAY in the environment is the user's own choice; ncurses reads it.
     if (!std::getenv("ESCDELAY")) set_escdelay(ESC_DELAY_MS);
     accept_other_spellings();
     // Mouse reports reach the decoder as they are (see mouse_reporting.cpp).
     define_key(nullptr, KEY_MOUSE);
+}
+
+void set_keypad_mode() {
+    keypad(stdscr, TRUE);
 }
 
 namespace {

@@ -37,6 +37,7 @@ class PtyInput : public ::testing::Test {
         ASSERT_NE(screen, nullptr);
         set_term(screen);
         set_terminal_input_modes();
+        set_keypad_mode();
     }
     void SetUp() override {
         unsetenv("ESCDELAY");
