@@ -1,0 +1,64 @@
+// What the commands of tamrkcfg share: the exit codes, the settings file named by -f,
+// reading settings from a file or a text, and the one place where the file is written.
+#pragma once
+#include "settings/field_table.h"
+#include "settings/file_check.h"
+
+#include <string>
+#include <vector>
+
+constexpr int EXIT_SAME = 0;
+constexpr int EXIT_DIFFERENT = 1; // different, findings, or would change
+constexpr int EXIT_TROUBLE = 2;   // usage or I/O error
+// 3: the file changed on disk under us; not returned yet.
+
+extern const char* settings_file_name; // -f, "tamrk.inf" when not given
+
+// Prints "tamrkcfg: what: reason" on standard error and returns EXIT_TROUBLE.
+int trouble(const std::string& what, const std::string& reason);
+
+// The whole of a file, or of standard input for "-". Returns false with error set.
+bool read_whole(const char* name, std::string& content, std::string& error);
+
+// A text form begins with its header line; anything else is taken for a settings file.
+bool is_text_form(const std::string& content);
+
+// Loads a settings file through the editor's loader into the working variables and the
+// record; a file that must exist and doesn't, or one that can't be read, is an error.
+// check receives the look at its raw bytes.
+bool load_settings_file(const char* path, FileCheck& check, std::string& error);
+
+// The settings a name holds, a settings file or a text form ("-": standard input). Keys a
+// text leaves out keep the values of defaults.
+bool read_settings_source(const char* name, const FieldValues& defaults, FieldValues& values,
+                          std::string& error);
+
+// The values of a new settings file.
+FieldValues default_values();
+
+// Prints the errors of a text as "name:line: key: message".
+void report_text_errors(const char* name, const std::vector<struct TextError>& errors);
+
+struct WriteOptions {
+    bool dry_run = false; // -n
+    bool verbose = false; // -v
+    bool force = false;   // --force
+};
+
+// Ends every writing command: the working variables now hold the settings to write over
+// a file whose earlier state was before (old its values). Writes only when a byte would
+// change; -v names the changed keys, -n only answers whether anything would change.
+int finish_write(const FileCheck& before, const FieldValues& old, const WriteOptions& options);
+
+// Why a writing command may not touch the file (printed), or "" when it may.
+bool refuse_to_write(const FileCheck& check, const WriteOptions& options);
+
+// Loads the file a writing command changes, after refusing (with the reason printed)
+// what the editor would warn about. A missing file counts as a new one when
+// missing_is_new, else as an error. old receives its values.
+bool open_target(FileCheck& check, FieldValues& old, const WriteOptions& options,
+                 bool missing_is_new, int& status);
+
+// A value a person gave: a bare path is taken as typed, a quoted one as the text form
+// writes it; either gets the editor's tidying, and other values the editor's ranges.
+std::string parse_typed(const Field& field, const std::string& text, std::string& value);

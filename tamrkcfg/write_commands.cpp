@@ -1,0 +1,144 @@
+// The commands that write the settings file: set, reset, load and new. Each builds the
+// settings in the working variables and ends in finish_write.
+#include "settings/new_settings.h"
+#include "settings/settings_text.h"
+#include "tamrkcfg/commands.h"
+#include "tamrkcfg/options.h"
+#include "tamrkcfg/tool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The fields a reset names: a key or a group.
+bool named_fields(const char* name, std::vector<const Field*>& fields) {
+    if (const Field* field = find_field(name)) {
+        fields.push_back(field);
+        return true;
+    }
+    const std::vector<const Field*> group = fields_in_group(name);
+    fields.insert(fields.end(), group.begin(), group.end());
+    return !group.empty();
+}
+
+// Stores the values in table order, so the byte after the paths follows the paths.
+void store_in_order(const std::vector<std::pair<const Field*, std::string>>& changes) {
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        for (const auto& [field, value] : changes)
+            if (field == &FIELDS[i]) store_field(*field, value);
+}
+
+} // namespace
+
+int set_command(int argc, char** argv) {
+    WriteFlags flags;
+    std::vector<char*> rest;
+    if (int status = parse_options(argc, argv, flags.for_command(false), rest); status >= 0)
+        return status;
+    if (rest.empty()) return usage_error("set", "no KEY=VALUE given");
+    std::vector<std::pair<const Field*, std::string>> changes;
+    for (const char* pair : rest) {
+        const char* equals = std::strchr(pair, '=');
+        if (!equals)
+            return usage_error("set", (std::string(pair) + ": expected KEY=VALUE").c_str());
+        const std::string key(pair, size_t(equals - pair));
+        const Field* field = find_field(key);
+        if (!field) return trouble(key, "unknown key");
+        std::string value;
+        const std::string problem = parse_typed(*field, equals + 1, value);
+        if (!problem.empty()) return trouble(key, problem);
+        changes.emplace_back(field, value);
+    }
+    FileCheck check;
+    FieldValues old;
+    int status = EXIT_SAME;
+    if (!open_target(check, old, flags.options, false, status)) return status;
+    store_in_order(changes);
+    return finish_write(check, old, flags.options);
+}
+
+int reset_command(int argc, char** argv) {
+    WriteFlags flags;
+    std::vector<char*> rest;
+    if (int status = parse_options(argc, argv, flags.for_command(false), rest); status >= 0)
+        return status;
+    if (rest.empty()) return usage_error("reset", "no key given");
+    std::vector<const Field*> fields;
+    for (const char* name : rest)
+        if (!named_fields(name, fields)) return trouble(name, "unknown key");
+    const FieldValues defaults = default_values();
+    FileCheck check;
+    FieldValues old;
+    int status = EXIT_SAME;
+    if (!open_target(check, old, flags.options, false, status)) return status;
+    std::vector<std::pair<const Field*, std::string>> changes;
+    for (const Field* field : fields)
+        changes.emplace_back(field, defaults[size_t(field_index(*field))]);
+    store_in_order(changes);
+    return finish_write(check, old, flags.options);
+}
+
+int load_command(int argc, char** argv) {
+    WriteFlags flags;
+    std::vector<char*> rest;
+    if (int status = parse_options(argc, argv, flags.for_command(true), rest); status >= 0)
+        return status;
+    if (rest.empty()) return usage_error("load", "no text given");
+    const FieldValues defaults = default_values();
+    FieldValues values = defaults;
+    std::string error;
+    if (flags.base && std::strcmp(flags.base, "default") != 0 &&
+        !read_settings_source(flags.base, defaults, values, error))
+        return trouble(flags.base, error);
+    std::vector<bool> given_anywhere(static_cast<size_t>(FIELD_COUNT));
+    bool failed = false;
+    for (const char* name : rest) {
+        std::string text;
+        if (!read_whole(name, text, error)) return trouble(name, error);
+        std::vector<bool> given;
+        const std::vector<TextError> errors = read_text(text, values, given);
+        report_text_errors(name, errors);
+        failed = failed || !errors.empty();
+        for (int i = 0; i < FIELD_COUNT; ++i)
+            if (given[size_t(i)]) given_anywhere[size_t(i)] = true;
+    }
+    if (failed) return EXIT_TROUBLE;
+    if (!flags.base) {
+        std::string missing;
+        int count = 0;
+        for (int i = 0; i < FIELD_COUNT; ++i)
+            if (FIELDS[i].key && !given_anywhere[size_t(i)]) {
+                if (count++ < 5) missing += std::string(count > 1 ? ", " : "") + FIELDS[i].key;
+            }
+        if (count)
+            return trouble(rest.back(), "missing key" + std::string(count > 1 ? "s " : " ") +
+                                            missing + (count > 5 ? ", ..." : "") +
+                                            " (--base default fills them in)");
+    }
+    FileCheck check;
+    FieldValues old;
+    int status = EXIT_SAME;
+    if (!open_target(check, old, flags.options, true, status)) return status;
+    store_all_fields(values);
+    return finish_write(check, old, flags.options);
+}
+
+int new_command(int argc, char** argv) {
+    WriteFlags flags;
+    std::vector<char*> rest;
+    if (int status = parse_options(argc, argv, flags.for_command(false), rest); status >= 0)
+        return status;
+    if (!rest.empty()) return usage_error("new", "takes no arguments");
+    if (std::strcmp(settings_file_name, "-") != 0 && !flags.options.force &&
+        inspect_settings_file(settings_file_name).state != FILE_MISSING)
+        return trouble(settings_file_name, "already there (--force overwrites it)");
+    flags.options.force = true; // what new overwrites needs no other warning
+    FileCheck check;
+    FieldValues old;
+    int status = EXIT_SAME;
+    if (!open_target(check, old, flags.options, true, status)) return status;
+    store_all_fields(default_values());
+    return finish_write(check, old, flags.options);
+}
