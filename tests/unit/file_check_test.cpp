@@ -14,19 +14,17 @@ struct CheckCase {
     bool refused;
 };
 
-Bytes with(size_t size, const std::function<void(Bytes&)>& edit) {
-    Bytes image = default_settings_image();
-    image.resize(size, 0);
-    edit(image);
-    return image;
-}
-
 TEST(FileCheck, FindingsAndRefusalsOfCraftedFiles) {
     const std::vector<CheckCase> cases = {
         {"the default file", [](Bytes&) {}, {}, false},
         {"version 3021", [](Bytes& b) { put_word(b, 0, 3021); }, {}, false},
         {"newer", [](Bytes& b) { put_word(b, 0, 3033); }, {"version"}, true},
-        {"older generation", [](Bytes& b) { put_word(b, 0, 3020); }, {"version"}, true},
+        {"older generation",
+         [](Bytes& b) {
+             b.assign(745, 0);
+             put_word(b, 0, 3020);
+         },
+         {"version"}, true},
         {"too old", [](Bytes& b) { put_word(b, 0, 2599); }, {"version"}, true},
         {"one byte", [](Bytes& b) { b.resize(1); }, {"version"}, true},
         {"longer than 843", [](Bytes& b) { b.resize(844); }, {"file"}, true},
@@ -100,7 +98,9 @@ TEST(FileCheck, MissingDirectoryAndReadableFilesAreToldApart) {
         chmod(dir.path.c_str(), 0755);
         return int(inspect_settings_file(file.c_str()).state);
     });
-    if (outcome.result != -2) EXPECT_EQ(outcome.result, int(FILE_UNREADABLE));
+    if (outcome.result != -2) {
+        EXPECT_EQ(outcome.result, int(FILE_UNREADABLE));
+    }
 }
 
 } // namespace
