@@ -3,10 +3,10 @@
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -82,6 +82,77 @@ int16_t edit_chat_color(Window* w) {
     return w->current;
 }
 
+namespace {
+
+// What a key or a click did in the picker: the grid stays, or the picker ends keeping the
+// color the grid shows, or ends putting the old color back.
+enum class Outcome { stay, keep, cancel };
+
+// The picker's place on the grid: the cell it is on and the cell that shows the mark (-1:
+// none yet).
+struct GridCursor {
+    int col;
+    int row;
+    int marked_col = -1;
+    int marked_row = -1;
+};
+
+void mark_cell(GridCursor& g) {
+    if (g.col == g.marked_col && g.row == g.marked_row) return;
+    const int16_t left = color_grid.left, top = color_grid.top;
+    mouse_hide();
+    set_cursor_pos(int16_t(left + g.col), int16_t(top + g.row));
+    invert_attr(int16_t(left + g.col), int16_t(top + g.row));
+    mouse_show();
+    g.marked_col = g.col;
+    g.marked_row = g.row;
+}
+
+Outcome handle_char(uint8_t ch) {
+    if (ch == CHAR_ENTER) return Outcome::keep; // Enter keeps what the grid shows
+    if (ch == CHAR_ESC) return Outcome::cancel;
+    return Outcome::stay;
+}
+
+// An extended key: the arrows move over the grid, wrapping at its edges, and take the
+// color of the new cell; F1 shows the help.
+void handle_extended(uint8_t scan, GridCursor& g, uint16_t* color, int preview_kind) {
+    const int16_t left = color_grid.left, top = color_grid.top;
+    bool moved = true;
+    switch (scan) {
+    case SCAN_UP:
+        g.row = (g.row + GRID_SIZE - 1) % GRID_SIZE;
+        break;
+    case SCAN_DOWN:
+        g.row = (g.row + 1) % GRID_SIZE;
+        break;
+    case SCAN_LEFT:
+        g.col = (g.col + GRID_SIZE - 1) % GRID_SIZE;
+        break;
+    case SCAN_RIGHT:
+        g.col = (g.col + 1) % GRID_SIZE;
+        break;
+    case SCAN_F1:
+        moved = false;
+        show_help("colors", 0);
+        // The help window leaves the cursor where it stood; put it back on the mark,
+        // which the closed window's cells brought back.
+        set_cursor_pos(int16_t(left + g.col), int16_t(top + g.row));
+        break;
+    default:
+        return;
+    }
+    if (moved) {
+        // Unmark the old cell; the next pass marks the new one.
+        invert_attr(int16_t(left + g.marked_col), int16_t(top + g.marked_row));
+        g.marked_col = g.marked_row = -1;
+        *color = uint16_t(g.row * GRID_SIZE + g.col);
+    }
+    paint_preview(preview_kind);
+}
+
+} // namespace
+
 void pick_color(uint16_t* color, int preview_kind) {
     const uint16_t old_value = *color;
     // Without its grid the picker has nothing to show; the color stays as it is.
@@ -93,71 +164,27 @@ void pick_color(uint16_t* color, int preview_kind) {
 
     // The grid offers 0 to 255 only; a larger word from a damaged file starts on the cell
     // of its low byte and keeps its whole value until the sysop moves.
-    int col = *color & 0x0F;
-    int row = (*color >> 4) & 0x0F;
-    int marked_col = -1, marked_row = -1;
+    GridCursor g{.col = *color & 0x0F, .row = (*color >> 4) & 0x0F};
 
-    for (;;) {
-        if (col != marked_col || row != marked_row) {
-            mouse_call(2);
-            set_cursor_pos(int16_t(left + col), int16_t(top + row));
-            invert_attr(int16_t(left + col), int16_t(top + row));
-            mouse_call(1);
-            marked_col = col;
-            marked_row = row;
-        }
-
-        const int16_t input = wait_for_input();
-        if (input == 2) { // right click: cancel
-            *color = old_value;
+    Outcome outcome = Outcome::stay;
+    while (outcome == Outcome::stay) {
+        mark_cell(g);
+        const InputWake input = wait_for_input();
+        if (input == WAKE_RIGHT) { // right click: cancel
+            outcome = Outcome::cancel;
             break;
         }
-        if (input == 1) continue; // left click: nothing to choose on the grid
+        if (input == WAKE_LEFT) continue; // left click: nothing to choose on the grid
 
         const uint16_t key = uint16_t(read_key(0));
         if (key_char(key) != 0) {
-            if (key_char(key) == 13) break; // Enter keeps what the grid shows
-            if (key_char(key) == 27) {
-                *color = old_value;
-                break;
-            }
-            continue;
+            outcome = handle_char(key_char(key));
+        } else {
+            mouse_hide();
+            handle_extended(key_scan(key), g, color, preview_kind);
+            mouse_show();
         }
-
-        mouse_call(2);
-        bool moved = true;
-        switch (key_scan(key)) {
-        case SCAN_UP:
-            row = (row + GRID_SIZE - 1) % GRID_SIZE;
-            break;
-        case SCAN_DOWN:
-            row = (row + 1) % GRID_SIZE;
-            break;
-        case SCAN_LEFT:
-            col = (col + GRID_SIZE - 1) % GRID_SIZE;
-            break;
-        case SCAN_RIGHT:
-            col = (col + 1) % GRID_SIZE;
-            break;
-        case SCAN_F1:
-            moved = false;
-            show_help("colors", 0);
-            // The help window leaves the cursor where it stood; put it back on the mark,
-            // which the closed window's cells brought back.
-            set_cursor_pos(int16_t(left + col), int16_t(top + row));
-            break;
-        default:
-            mouse_call(1);
-            continue;
-        }
-        if (moved) {
-            // Unmark the old cell; the next pass marks the new one.
-            invert_attr(int16_t(left + marked_col), int16_t(top + marked_row));
-            marked_col = marked_row = -1;
-            *color = uint16_t(row * GRID_SIZE + col);
-        }
-        paint_preview(preview_kind);
-        mouse_call(1);
     }
+    if (outcome == Outcome::cancel) *color = old_value;
     close_window(&color_grid);
 }

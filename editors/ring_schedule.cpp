@@ -3,13 +3,13 @@
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "menus/menu_select.h"
+#include "menus/run_window.h"
 #include "settings/config_record.h"
 #include "settings/working_vars.h"
-#include "ui/menu_select.h"
-#include "ui/run_window.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -170,9 +170,9 @@ enum class Outcome { stay, store, drop };
 Outcome handle_char(uint8_t ch, int& day, int& k) {
     DayCopy& d = schedule_copy[day];
     switch (ch) {
-    case 13:
+    case CHAR_ENTER:
         return Outcome::store;
-    case 27:
+    case CHAR_ESC:
         return Outcome::drop;
     case ' ':
     case 'Q':
@@ -244,47 +244,43 @@ void handle_extended(uint8_t scan, int& day, int& k) {
     }
 }
 
-uint8_t upper(uint8_t ch) {
-    return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 'a' + 'A') : ch;
-}
-
 } // namespace
 
 int16_t edit_ring_schedule(Window* w) {
     if (!config_record || !open_window(&ring_window)) return w->current;
 
-    mouse_call(2);
+    mouse_hide();
     load_copy();
     for (int day = 0; day < DAYS_PER_WEEK; ++day) {
         draw_day(day);
         draw_alarm_name(day);
     }
-    mouse_call(1);
+    mouse_show();
 
     int day = 0, k = 0; // Sunday, 12:00 am
     Outcome outcome = Outcome::stay;
     while (outcome == Outcome::stay) {
-        mouse_call(2);
+        mouse_hide();
         draw_time_line(day, k);
         highlight_labels(day);
         set_cursor_pos(cell_col(k), day_row(day));
-        mouse_call(1);
+        mouse_show();
 
-        const int16_t input = wait_for_input();
-        if (input == 2) break; // right click: leave, storing nothing
-        if (input == 1) continue;
+        const InputWake input = wait_for_input();
+        if (input == WAKE_RIGHT) break; // right click: leave, storing nothing
+        if (input == WAKE_LEFT) continue;
 
         const uint16_t key = uint16_t(read_key(0));
-        mouse_call(2);
+        mouse_hide();
         if (key_char(key) != 0)
-            outcome = handle_char(upper(key_char(key)), day, k);
+            outcome = handle_char(ascii_upper(key_char(key)), day, k);
         else
             handle_extended(key_scan(key), day, k);
-        if (outcome == Outcome::stay) mouse_call(1);
+        if (outcome == Outcome::stay) mouse_show();
     }
     if (outcome == Outcome::store) store_copy();
 
-    mouse_call(1);
+    mouse_show();
     close_window(&ring_window);
     return w->current;
 }

@@ -45,7 +45,7 @@ int16_t toggle_mouse(Window* w) {
     mouse_active = int16_t(mouse_call(0));
     if (session_flags & SF_MOUSE) {
         int16_t bx = 0, cx = 0, dx = 0;
-        mouse_call(1);
+        mouse_show();
         mouse_call(4, &bx, &cx, &dx); // pointer to the top-left corner
     }
     // Keys typed while the driver was reset reach nobody.

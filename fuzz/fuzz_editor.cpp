@@ -22,21 +22,22 @@
 // to its start-up value before each input (see reset_program).
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
-#include "input/key_codes.h"
+#include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/screen_blanker.h"
+#include "menus/menu_select.h"
+#include "menus/run_window.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "terminal/headless_terminal.h"
+#include "terminal/key_codes.h"
 #include "ui/line_editor.h"
-#include "ui/menu_select.h"
-#include "ui/run_window.h"
 #include "ui/screen.h"
-#include "ui/terminal/headless_terminal.h"
 #include "ui/window.h"
 
 #include <cstdint>
@@ -200,7 +201,7 @@ class CheckingTerminal : public HeadlessTerminal {
         if (dropped_cell_writes != 0) fail("a cell outside the screen was written");
     }
 
-    void wait_input(int64_t deadline_ms) override {
+    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
         check_consistency();
         if (!have_first_screen && at_main_menu()) {
             std::memcpy(first_screen, screen_buffer, SCREEN_BYTES);
@@ -215,7 +216,7 @@ class CheckingTerminal : public HeadlessTerminal {
             fed = true;
         }
         const int64_t clock_before = clock_ms;
-        HeadlessTerminal::wait_input(deadline_ms);
+        std::vector<InputEvent> input = HeadlessTerminal::wait_input(deadline_ms);
         // Neither a step taken nor time gone by: the program would turn the same idle
         // pass again and again.
         if (!fed && clock_ms == clock_before) {
@@ -223,6 +224,7 @@ class CheckingTerminal : public HeadlessTerminal {
         } else {
             idle_turns = 0;
         }
+        return input;
     }
 
   private:

@@ -2,11 +2,11 @@
 // draw nothing off its window, and leave the screen as it found it once a key closes the
 // window. The first byte picks the topic, the second the item index; the rest is the file.
 #include "help/help_viewer.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "shell/display.h"
+#include "terminal/headless_terminal.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
-#include "ui/terminal/headless_terminal.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // (never 0, the Ctrl-Break entry) and clicks on the 80 x 25 screen only, never reading
 // past what it was given. Each byte is a character, except 0xFF k (a keypad key from the
 // table below) and 0xFE h l (the character 0x100 * h + l, beyond ASCII).
-#include "input/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <cstdint>
 #include <cstdio>

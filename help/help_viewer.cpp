@@ -1,8 +1,6 @@
 #include "help/help_viewer.h"
 
-#include "input/idle_wait.h"
-#include "input/keyboard.h"
-#include "ui/run_window.h"
+#include "ui/window.h"
 
 #include <climits>
 #include <cstdio>
@@ -153,7 +151,7 @@ void show_topic_text(FILE* f, bool at_line_start, int16_t x, int16_t y, int16_t 
         draw_item_text(x, row, width, piece.text, ITEM_PLAIN, nullptr);
         ++row;
     }
-    if (wait_for_input() == 0) read_key(0);
+    wait_and_swallow();
 }
 
 bool is_regular_file(FILE* f) {
@@ -201,7 +199,7 @@ void open_help_file(const char* name) {
 void show_help(const char* topic, int16_t index) {
     if (!topic || !*topic) return;
     if (!help_file) {
-        run_window(&help_not_loaded_box);
+        show_message(&help_not_loaded_box);
         return;
     }
     if (std::strlen(topic) > TOPIC_LIMIT) return;
@@ -228,5 +226,5 @@ void show_help(const char* topic, int16_t index) {
         close_window(&help_window);
         return;
     }
-    run_window(&help_missing_box);
+    show_message(&help_missing_box);
 }

@@ -1,6 +1,25 @@
-// The one idle wait of the program.
+// The one idle wait of the program, and the idle pump under it: release_time presents the
+// screen, sleeps in the terminal until input or the next timed event, feeds what the
+// terminal decoded into the keyboard buffer and the mouse driver, and runs the idle hook.
 #pragma once
 #include <cstdint>
 
-// 0 for a waiting key (not removed), 1 for a left press, 2 for a right press.
-int16_t wait_for_input();
+// What woke wait_for_input.
+enum InputWake : int16_t {
+    WAKE_KEY = 0,   // a key waits (not removed)
+    WAKE_LEFT = 1,  // a left press
+    WAKE_RIGHT = 2, // a right press
+};
+
+InputWake wait_for_input();
+
+// Called on every idle pass while idle_hook_enabled is nonzero (the clock).
+extern void (*idle_hook)();
+// The wall-clock second at which idle_hook next has work, or -1 for none; release_time
+// sleeps no longer than that.
+extern int64_t (*idle_hook_due)();
+extern int idle_hook_enabled;
+
+// Presents the screen, sleeps until input or the next timed event, hands the input on,
+// runs idle_hook.
+void release_time();

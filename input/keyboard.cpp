@@ -1,7 +1,7 @@
 #include "input/keyboard.h"
 
+#include "input/idle_wait.h"
 #include "input/screen_blanker.h"
-#include "shell/display.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ void push_key(uint16_t code) {
     ++key_count;
 }
 
-bool key_waiting() { return key_count > 0; }
+bool key_waiting() {
+    return key_count > 0;
+}
 
 uint16_t take_key() {
     if (key_count == 0) return 0;
@@ -30,7 +32,9 @@ uint16_t take_key() {
     return code;
 }
 
-void flush_keys() { key_head = key_count = 0; }
+void flush_keys() {
+    key_head = key_count = 0;
+}
 
 int16_t read_key(int command) {
     blanker_check();

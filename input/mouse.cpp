@@ -1,16 +1,14 @@
 #include "input/mouse.h"
 
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 
 int16_t mouse_active = -1;
 int16_t mouse_pointer_level = -1;
 
 namespace {
 
-// The driver's own state. Positions are in driver units, 8 per text cell, on a virtual
-// 640 x 200 screen.
-constexpr int UNITS_PER_CELL = 8;
+// The driver's own state. Positions are in driver units on a virtual 640 x 200 screen.
 constexpr int MAX_X = SCREEN_COLS * UNITS_PER_CELL - 1;
 constexpr int MAX_Y = SCREEN_ROWS * UNITS_PER_CELL - 1;
 
@@ -64,7 +62,8 @@ uint16_t mouse_call(int16_t function, int16_t* bx, int16_t* cx, int16_t* dx) {
         press_count[button] = 0;
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -81,7 +80,9 @@ int16_t mouse_pressed(int16_t button) {
     return bx != 0 ? button : 0;
 }
 
-bool mouse_reporting_wanted() { return mouse_active != 0 && driver_reset; }
+bool mouse_reporting_wanted() {
+    return mouse_active != 0 && driver_reset;
+}
 
 void mouse_report_position(int col, int row) {
     pointer_x = clamp(col * UNITS_PER_CELL, 0, MAX_X);

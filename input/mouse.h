@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// The driver's positions are in units, 8 per text cell.
+constexpr int UNITS_PER_CELL = 8;
+
 // Nonzero while mouse input is used; all bits set at start so that the first reset
 // reaches the driver.
 extern int16_t mouse_active;
@@ -14,6 +17,13 @@ extern int16_t mouse_active;
 uint16_t mouse_call(int16_t function, int16_t* bx, int16_t* cx, int16_t* dx);
 // Convenience for the calls whose registers nobody reads (show, hide, reset).
 uint16_t mouse_call(int16_t function);
+// Functions 1 and 2: the pointer is shown once as many shows as hides have been asked for.
+inline void mouse_show() {
+    mouse_call(1);
+}
+inline void mouse_hide() {
+    mouse_call(2);
+}
 
 // 1 for the left button, 2 for the right: the button number when it was pressed since the
 // last query, else 0. Each query clears that button's count.

@@ -1,11 +1,11 @@
 #include "input/screen_blanker.h"
 
+#include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
-#include "shell/display.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 
 #include <memory>
 #include <new>
@@ -23,7 +23,9 @@ constexpr uint8_t BLANK_ATTR = 0x07;
 int16_t countdown_minutes;
 bool screen_blanked;
 
-bool blanker_on() { return blank_minutes > 0; }
+bool blanker_on() {
+    return blank_minutes > 0;
+}
 
 void restart_countdown() {
     // 32-bit product: a large setting means a long wait, never a wrapped, early one.
@@ -69,7 +71,7 @@ void blank_screen() {
 
     idle_hook_enabled = 0;
     screen_blanked = true;
-    mouse_call(2);
+    mouse_hide();
     save_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, saved.get());
     fill_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, BLANK_ATTR, ' ');
     set_cursor_pos(0, 0);
@@ -81,7 +83,7 @@ void blank_screen() {
     mouse_pressed(2);
 
     restore_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, saved.get());
-    mouse_call(1);
+    mouse_show();
     last_blank_check = wall_seconds();
     screen_blanked = false;
     idle_hook_enabled = 1;

@@ -36,3 +36,33 @@ char opus_dir[PATH_SIZE];
 char settings_name[PATH_SIZE];
 char settings_path[PATH_SIZE];
 int version_warning;
+
+void set_default_colors(int mode) {
+    if (mode == TEXT_MODE_MONO) {
+        bar_on_color = 0x70;
+        bar_off_color = 0x70;
+        highlight_color = 0x0F;
+        normal_color = 0x07;
+        reserved_color_a = 0x00;
+        border_color = 0x07;
+        reserved_color_b = 0x07;
+        label_color = 0x70;
+        info_color = 0x70;
+        mtasker_color = 0x70;
+        default_sysop_text_color = 0x0F;
+        default_caller_text_color = 0x0F;
+    } else {
+        bar_on_color = 0x0F;
+        bar_off_color = 0x07;
+        highlight_color = 0x3F;
+        normal_color = 0x30;
+        reserved_color_a = 0x03;
+        border_color = 0x30;
+        reserved_color_b = 0x30;
+        label_color = 0x6E;
+        info_color = 0x6F;
+        mtasker_color = 0x6A;
+        default_sysop_text_color = 0x1F;
+        default_caller_text_color = 0x1B;
+    }
+}

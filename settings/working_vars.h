@@ -21,6 +21,10 @@ extern uint16_t mtasker_color;
 // Chat text defaults, chosen with the other colors; the shell copies them before loading.
 extern uint16_t default_sysop_text_color;
 extern uint16_t default_caller_text_color;
+// The colors' defaults for the screen: text mode 7 chooses the monochrome set, any other
+// mode the color set.
+constexpr int TEXT_MODE_MONO = 7;
+void set_default_colors(int mode);
 
 extern uint16_t session_flags;
 extern int16_t poll_period;

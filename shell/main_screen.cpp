@@ -6,10 +6,10 @@
 #include "editors/session_control.h"
 #include "help/help_viewer.h"
 #include "input/mouse.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
-#include "ui/run_window.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 #include "ui/window.h"
 
 #include <cstdio>
@@ -52,18 +52,18 @@ int32_t seconds_to_redraw(int64_t now) {
 
 void draw_title_box() {
     put_cell(0, 0, TITLE_ATTR, 0xDA);
-    fill_char_row(1, 0, 78, TITLE_ATTR, 0xC4);
-    put_cell(79, 0, TITLE_ATTR, 0xBF);
+    fill_char_row(1, 0, SCREEN_COLS - 2, TITLE_ATTR, 0xC4);
+    put_cell(SCREEN_COLS - 1, 0, TITLE_ATTR, 0xBF);
 
-    fill_char_row(0, 1, 80, TITLE_ATTR, ' ');
+    fill_char_row(0, 1, SCREEN_COLS, TITLE_ATTR, ' ');
     put_string(0, 1, TITLE_ATTR, "\xB3 Tamrik Configuration");
-    put_cell(79, 1, TITLE_ATTR, 0xB3);
+    put_cell(SCREEN_COLS - 1, 1, TITLE_ATTR, 0xB3);
 
     print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", settings_path);
 
     put_cell(0, 3, TITLE_ATTR, 0xC0);
-    fill_char_row(1, 3, 78, TITLE_ATTR, 0xC4);
-    put_cell(79, 3, TITLE_ATTR, 0xD9);
+    fill_char_row(1, 3, SCREEN_COLS - 2, TITLE_ATTR, 0xC4);
+    put_cell(SCREEN_COLS - 1, 3, TITLE_ATTR, 0xD9);
 }
 
 } // namespace
@@ -72,13 +72,13 @@ void run_main_screen() {
     // The mouse is not touched before its start below: with the Mouse used switch off the
     // driver is never called.
     draw_title_box();
-    fill_rect(0, 4, SCREEN_COLS, 20, BACKGROUND_ATTR, SHADE_CHAR);
-    draw_item_text(0, 24, SCREEN_COLS, status_row, ITEM_PLAIN, nullptr);
+    fill_rect(0, 4, SCREEN_COLS, SCREEN_ROWS - 5, BACKGROUND_ATTR, SHADE_CHAR);
+    draw_item_text(0, SCREEN_ROWS - 1, SCREEN_COLS, status_row, ITEM_PLAIN, nullptr);
     show_clock();
 
     if (session_flags & SF_MOUSE) {
         mouse_active = int16_t(mouse_call(0));
-        mouse_call(1);
+        mouse_show();
     } else {
         mouse_active = 0;
     }

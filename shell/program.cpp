@@ -3,14 +3,14 @@
 // left by "Exit and abandon" or straight from "Quit and save".
 #include "shell/program.h"
 
+#include "input/idle_wait.h"
 #include "input/mouse.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
 #include "shell/main_screen.h"
-#include "ui/run_window.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 #include "ui/window.h"
 
 #include <cerrno>
@@ -108,7 +108,7 @@ void read_command_line(int argc, char** argv) {
 void restore_video() {
     // Blinking and the text mode have no counterpart on a terminal; what is left of the
     // adapter's restore is hiding the pointer.
-    if (ega_present || vga_present) mouse_call(2);
+    if (ega_present || vga_present) mouse_hide();
     terminal->present(screen_buffer, cursor_col, cursor_row, cursor_shape);
     terminal->restore();
 }
@@ -152,8 +152,8 @@ int16_t quit_and_save(Window* w) {
     // Not written: the file is as it was. Say why and go back to the menu with every
     // edit kept, so that the cause can be fixed and the save tried again.
     const int err = errno;
-    if (mouse_was_reset) mouse_call(1); // the reset hid the pointer
+    if (mouse_was_reset) mouse_show(); // the reset hid the pointer
     fill_save_failed_texts(err);
-    run_window(&save_failed_box);
+    show_message(&save_failed_box);
     return w->current;
 }

@@ -1,10 +1,10 @@
 #include "ui/line_editor.h"
 
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -70,11 +70,11 @@ char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const
     std::memcpy(edit_buffer, initial, size_t(d));
 
     const int16_t start = int16_t(col + std::strlen(label));
-    mouse_call(2);
+    mouse_hide();
     put_string(col, row, attr, label);
     draw_text_from(start, row, attr, 0, d);
     fill_char_row(int16_t(start + d), row, int16_t(max - d), attr, FIELD_FILL_CHAR);
-    mouse_call(1);
+    mouse_show();
 
     int length = d; // the text end, as an offset from the field start
     int cursor = 0;
@@ -82,14 +82,14 @@ char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const
     set_cursor_pos(start, row);
 
     for (;;) {
-        const int16_t event = wait_for_input();
-        uint16_t code = event == 1   ? KEY_CODE_ENTER
-                        : event == 2 ? KEY_CODE_ESC
-                                     : uint16_t(read_key(0));
+        const InputWake event = wait_for_input();
+        uint16_t code = event == WAKE_LEFT    ? KEY_CODE_ENTER
+                        : event == WAKE_RIGHT ? KEY_CODE_ESC
+                                              : uint16_t(read_key(0));
         const uint8_t ch = key_char(code);
-        if (ch == 13 || ch == 27) {
+        if (ch == CHAR_ENTER || ch == CHAR_ESC) {
             if (insert) set_cursor_shape(CursorShape::normal);
-            if (ch == 27) return nullptr;
+            if (ch == CHAR_ESC) return nullptr;
             edit_buffer[length] = 0;
             return edit_buffer;
         }

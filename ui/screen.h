@@ -2,12 +2,9 @@
 // operation writes in place, and the text cursor. The terminal layer presents the cells
 // that changed at each idle pass; nothing here talks to a terminal.
 #pragma once
-#include <cstdint>
+#include "terminal/cells.h"
 
-constexpr int SCREEN_COLS = 80;
-constexpr int SCREEN_ROWS = 25;
-constexpr int SCREEN_CELLS = SCREEN_COLS * SCREEN_ROWS;
-constexpr int SCREEN_BYTES = SCREEN_CELLS * 2;
+#include <cstdint>
 
 // Row after row, each cell a code page 437 character byte followed by its attribute byte.
 extern uint8_t screen_buffer[SCREEN_BYTES];
@@ -15,8 +12,6 @@ extern uint8_t screen_buffer[SCREEN_BYTES];
 // Writes that fell outside the buffer and were dropped, counted as a consistency check:
 // the program draws only on the screen, so tests and the fuzz target expect 0.
 extern int dropped_cell_writes;
-
-enum class CursorShape : uint8_t { normal, block };
 
 // The text cursor: its cell and its shape (the line editor's insert mode uses the block).
 extern int16_t cursor_col;

@@ -1,5 +1,7 @@
 #include "ui/window.h"
 
+#include "input/idle_wait.h"
+#include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
 #include "ui/screen.h"
@@ -173,7 +175,7 @@ int16_t open_window(Window* w) {
 
     w->is_open = 1;
     note_window_opened(w);
-    mouse_call(2);
+    mouse_hide();
     const int16_t frame_left = int16_t(w->left - 1);
     const int16_t frame_top = int16_t(w->top - 1);
     save_rect(frame_left, frame_top, int16_t(w->width + 3), int16_t(w->height + 3), w->saved_cells);
@@ -189,7 +191,7 @@ int16_t open_window(Window* w) {
     fill_attr_row(int16_t(w->left + 1), int16_t(w->top + w->height + 1), int16_t(w->width + 1),
                   SHADOW_ATTR);
     fill_attr_col(int16_t(w->left + w->width + 1), w->top, int16_t(w->height + 1), SHADOW_ATTR);
-    mouse_call(1);
+    mouse_show();
     return 1;
 }
 
@@ -197,11 +199,11 @@ void close_window(Window* w) {
     if (!w || w->is_open == 0) return;
     w->is_open = 0;
     note_window_closed(w);
-    mouse_call(2);
+    mouse_hide();
     if (w->saved_cells)
         restore_rect(int16_t(w->left - 1), int16_t(w->top - 1), int16_t(w->width + 3),
                      int16_t(w->height + 3), w->saved_cells);
-    mouse_call(1);
+    mouse_show();
     std::free(w->saved_cells);
     w->saved_cells = nullptr;
 }
@@ -223,4 +225,21 @@ int16_t redraw_window(Window* w) {
                int16_t(border_color));
     draw_items(w);
     return 0;
+}
+
+void wait_and_swallow() {
+    if (wait_for_input() == WAKE_KEY) read_key(0);
+}
+
+void discard_presses() {
+    mouse_pressed(1);
+    mouse_pressed(2);
+}
+
+void show_message(Window* w) {
+    if (!open_window(w)) return;
+    discard_presses();
+    if (w->draw_hook) w->draw_hook(w);
+    wait_and_swallow();
+    close_window(w);
 }

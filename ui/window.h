@@ -57,6 +57,14 @@ int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int16_t redraw_window(Window* w);
 
+// Waits for one key or click; a key is read so that it reaches nothing underneath.
+void wait_and_swallow();
+// Asks for the left and right press counts and drops them.
+void discard_presses();
+// A message window: opens w, drops presses made before it showed, runs its draw hook,
+// waits for a key or a click and swallows it, closes w.
+void show_message(Window* w);
+
 // A consistency check kept by open_window and close_window: the open windows, newest last,
 // and a count of closes of a window that was not the newest open one. Windows are opened
 // and closed in nested order, so out_of_order_closes stays 0; tests and the fuzz target

@@ -1,6 +1,6 @@
 #include "e2e/pty_session.h"
 
-#include "../../ui/terminal/cp437.h"
+#include "../../terminal/cp437.h"
 
 #include <vterm.h>
 

@@ -313,6 +313,17 @@ TEST(Terminal, HangUpEndsTheProgramEvenWithSigHupIgnored) {
     EXPECT_EQ(s.exit_code(), 128 + SIGHUP);
 }
 
+TEST(Terminal, TermEndsTheProgramEvenWithSigTermIgnored) {
+    std::string script = "trap '' TERM; exec " + tool_path("screen_probe") + " --mouse " + EXIT_Q;
+    PtySession s("/bin/sh", {"-c", script});
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.signal(SIGTERM);
+    ASSERT_TRUE(s.wait_exit()) << "SIGTERM was ignored";
+    EXPECT_EQ(s.exit_code(), 128 + SIGTERM) << s.dump();
+    expect_terminal_given_back(s);
+}
+
 TEST(Terminal, CrashGivesBackTheTerminalModes) {
     // After the crash the shell reads a line: in the terminal's line mode again, the
     // typed text is echoed and Enter ends the line.
@@ -354,6 +365,34 @@ TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     EXPECT_TRUE(s.wait_for_text_at(40, 10, "key 3062")) << s.dump();
     EXPECT_EQ(s.row_text(9).substr(40, 9), "last 3062");
 }
+
+// A window that shrinks in one direction only is too small all the same, and one that
+// grows back in that direction alone is large enough again.
+struct OneWayResize {
+    const char* name;
+    int cols, rows;
+};
+
+class ResizeOneWay : public ::testing::TestWithParam<OneWayResize> {};
+
+TEST_P(ResizeOneWay, ShowsTheNoticeAndRepaints) {
+    const OneWayResize& c = GetParam();
+    PtySession s(tool_path("screen_probe"), {EXIT_Q});
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    s.resize(c.cols, c.rows);
+    const std::string size = std::to_string(c.cols) + "x" + std::to_string(c.rows);
+    ASSERT_TRUE(s.wait_for_text(size)) << s.dump();
+    EXPECT_FALSE(s.screen_contains("screen_probe"));
+    s.resize(c.cols < 80 ? 80 : c.cols, c.rows < 25 ? 25 : c.rows);
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    EXPECT_FALSE(s.screen_contains(size)) << s.dump();
+    EXPECT_EQ(s.cell(79, 24).ch, U'*');
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ResizeOneWay,
+                         ::testing::Values(OneWayResize{"narrower", 60, 25},
+                                           OneWayResize{"lower", 80, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, TooSmallAtStartEscEndsWithCode1) {
     PtyOptions options;

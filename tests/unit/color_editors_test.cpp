@@ -2,10 +2,10 @@
 
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
-#include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 #include "ui/window.h"
 

@@ -1,10 +1,10 @@
 // The display environment on the headless terminal: the adapter the terminal stands for,
 // the two default color sets, and release_time, the one place where the program sleeps.
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 
 namespace {

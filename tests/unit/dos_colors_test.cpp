@@ -1,7 +1,7 @@
 // Screen cells as the terminal shows them: code page 437 as Unicode, and DOS attributes
 // as color pairs and video attributes.
-#include "ui/terminal/cp437.h"
-#include "ui/terminal/dos_colors.h"
+#include "terminal/cp437.h"
+#include "terminal/dos_colors.h"
 
 #include <gtest/gtest.h>
 

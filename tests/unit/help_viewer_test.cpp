@@ -1,12 +1,12 @@
 // The help viewer over small help files written for each case: which topic answers a
 // request, where its window stands, what its rows show, and how it closes.
 #include "help/help_viewer.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "menus/menu_select.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
-#include "ui/menu_select.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The idle wait and the keyboard and mouse services under it, on the headless terminal.
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 
 namespace {

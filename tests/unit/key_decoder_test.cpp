@@ -1,7 +1,7 @@
 // Terminal input to BIOS key codes and mouse presses: tables of what ncurses hands over
 // (characters and keypad keys) and what the program receives.
-#include "input/key_codes.h"
-#include "input/terminal/key_decoder.h"
+#include "terminal/key_codes.h"
+#include "terminal/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "editors/menu_tree.h"
 #include "editors/session_control.h"
 #include "input/mouse.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
 #include "test_support.h"
-#include "ui/run_window.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,10 +5,10 @@
 #include "editors/menu_tree.h"
 #include "editors/ring_schedule.h"
 #include "editors/session_control.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/program.h"
 #include "test_support.h"
-#include "ui/run_window.h"
 
 #include <cctype>
 #include <cstring>
@@ -35,7 +35,6 @@ struct WindowCase {
     // Stored length of each row's text; separators are 0.
     std::vector<int> chars;
 };
-
 
 std::vector<WindowCase> tree_windows() {
     return {

@@ -3,7 +3,7 @@
 // show them. Code page 437: "\xAF" is », "\xBF\xC0\xD9\xDA\xB4\xC3\xC4" are the box pieces.
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
-#include "ui/run_window.h"
+#include "menus/run_window.h"
 
 #include <gtest/gtest.h>
 

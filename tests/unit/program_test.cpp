@@ -1,11 +1,11 @@
 // The program as a whole on the headless terminal: the command line, "Quit and save",
 // "Exit and abandon", the screen and cursor put back, and a save that fails.
 #include "editors/menu_tree.h"
-#include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/program.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -33,9 +33,9 @@ std::vector<char> file_bytes(const std::string& path) {
 // Ends the run as soon as the script is used up, even while the clock has a deadline
 // (the plain twin would then let time pass for ever).
 struct StoppingTerminal : HeadlessTerminal {
-    void wait_input(int64_t deadline_ms) override {
+    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
         if (script_done()) throw ScriptEnded{};
-        HeadlessTerminal::wait_input(deadline_ms);
+        return HeadlessTerminal::wait_input(deadline_ms);
     }
 };
 

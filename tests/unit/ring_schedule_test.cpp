@@ -2,12 +2,12 @@
 
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
-#include "input/key_codes.h"
 #include "input/mouse.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 #include "ui/window.h"
 

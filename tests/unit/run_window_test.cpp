@@ -1,8 +1,8 @@
-#include "input/key_codes.h"
 #include "input/keyboard.h"
+#include "menus/menu_select.h"
+#include "menus/run_window.h"
+#include "terminal/key_codes.h"
 #include "toolkit_support.h"
-#include "ui/menu_select.h"
-#include "ui/run_window.h"
 
 #include <vector>
 

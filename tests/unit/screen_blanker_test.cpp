@@ -1,12 +1,12 @@
 // The screen blanker on the headless terminal: after blank_minutes without a key the
 // screen goes blank until a key, which is swallowed with any typed behind it.
 #include "input/idle_wait.h"
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/screen_blanker.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 
 #include <cstring>
@@ -17,8 +17,10 @@ namespace {
 // The headless terminal, also noting whether each presentation showed a blank screen.
 struct RecordingTerminal : HeadlessTerminal {
     std::vector<bool> blank_frames;
+    std::vector<int64_t> blank_times; // the clock at each presentation
     void present(const uint8_t* cells, int col, int row, CursorShape shape) override {
         HeadlessTerminal::present(cells, col, row, shape);
+        blank_times.push_back(clock_ms);
         bool blank = true;
         for (int i = 0; i < SCREEN_CELLS; ++i)
             blank = blank && cells[i * 2] == ' ' && cells[i * 2 + 1] == 0x07;
@@ -258,6 +260,30 @@ TEST_F(Blanker, ClockSetBackNeitherBlanksEarlyNorDelaysTheBlank) {
     EXPECT_EQ(wait(), 0);
     EXPECT_TRUE(term.ever_blank());
     EXPECT_EQ(read_key(0), int16_t(ascii_key_code('d')));
+}
+
+// With no key to restart the countdown, the time before the clock was set back still
+// counts and the time after it counts from the first look: no hour's delay, and no fresh
+// countdown either.
+TEST_F(Blanker, ClockSetBackWithNoKeyBlanksOnTime) {
+    load(5);
+    term.key(ascii_key_code('a'));
+    EXPECT_EQ(wait(), 0);
+    EXPECT_EQ(read_key(0), int16_t(ascii_key_code('a')));
+    term.clock_ms += 2 * 60 * 1000;
+    blanker_check();              // a look with no key waiting: three minutes left
+    term.clock_ms -= 3600 * 1000; // the system clock is set back an hour
+    blanker_check();
+    const int64_t due = term.clock_ms + 3 * 60 * 1000;
+    term.advance(3 * 60 * 1000 + 1000);
+    term.key(ascii_key_code('z'));
+    term.key(ascii_key_code('y'));
+    EXPECT_EQ(wait(), 0);
+    int64_t blanked_at = -1;
+    for (size_t i = 0; i < term.blank_frames.size() && blanked_at < 0; ++i)
+        if (term.blank_frames[i]) blanked_at = term.blank_times[i];
+    EXPECT_EQ(blanked_at, due);
+    EXPECT_EQ(read_key(0), int16_t(ascii_key_code('y')));
 }
 
 TEST_F(Blanker, TheWaitSleepsUntilTheBlankIsDue) {

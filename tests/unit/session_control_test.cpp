@@ -1,12 +1,12 @@
 #include "editors/session_control.h"
 
-#include "input/key_codes.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
 #include "ui/window.h"
 

@@ -2,10 +2,10 @@
 // the values show in the menu as soon as its loop goes on.
 #include "editors/menu_tree.h"
 #include "editors/session_control.h"
-#include "input/key_codes.h"
+#include "menus/run_window.h"
 #include "settings/working_vars.h"
+#include "terminal/key_codes.h"
 #include "test_support.h"
-#include "ui/run_window.h"
 #include "ui/window.h"
 
 #include <string>

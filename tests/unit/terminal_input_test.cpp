@@ -1,7 +1,7 @@
 // Byte strings as terminals send them, read through ncurses in a pseudo-terminal with the
 // program's own input modes, and decoded into the key codes and clicks the program sees.
-#include "input/terminal/key_decoder.h"
-#include "input/terminal/terminal_input.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_input.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

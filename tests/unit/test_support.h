@@ -1,8 +1,8 @@
 // Shared set-up for unit tests: the real logic on the headless terminal.
 #pragma once
 #include "shell/display.h"
+#include "terminal/headless_terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/headless_terminal.h"
 
 #include <gtest/gtest.h>
 #include <string>

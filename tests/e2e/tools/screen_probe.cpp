@@ -18,8 +18,8 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "shell/display.h"
+#include "terminal/terminal.h"
 #include "ui/screen.h"
-#include "ui/terminal/terminal.h"
 
 #include <cstdio>
 #include <cstdlib>

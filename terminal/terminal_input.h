@@ -1,7 +1,7 @@
 // Reading the terminal through ncurses: the input modes, everything that has arrived, and
 // the sleep until more arrives.
 #pragma once
-#include "input/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <vector>
 

@@ -3,9 +3,25 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t key_char(uint16_t code) { return code & 0xFF; }
-constexpr uint8_t key_scan(uint16_t code) { return code >> 8; }
-constexpr uint16_t make_key(uint8_t scan, uint8_t ch) { return uint16_t(scan << 8 | ch); }
+constexpr uint8_t key_char(uint16_t code) {
+    return code & 0xFF;
+}
+constexpr uint8_t key_scan(uint16_t code) {
+    return code >> 8;
+}
+constexpr uint16_t make_key(uint8_t scan, uint8_t ch) {
+    return uint16_t(scan << 8 | ch);
+}
+
+// The characters of Enter and Esc, as key_char gives them.
+constexpr uint8_t CHAR_ENTER = 13;
+constexpr uint8_t CHAR_ESC = 27;
+
+// ASCII a to z as A to Z; every other byte as it is (the hot keys and the day letters are
+// ASCII, whatever the locale says about the bytes above 127).
+constexpr uint8_t ascii_upper(uint8_t ch) {
+    return ch >= 'a' && ch <= 'z' ? uint8_t(ch - 'a' + 'A') : ch;
+}
 
 // Scan codes of the extended keys the program handles.
 constexpr uint8_t SCAN_F1 = 0x3B;

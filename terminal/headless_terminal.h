@@ -1,7 +1,7 @@
 // The headless twin of the terminal: an in-memory screen, a scripted input source and a
 // scripted clock, so that tests drive the real logic and read cells, cursor and files.
 #pragma once
-#include "ui/terminal/terminal.h"
+#include "terminal/terminal.h"
 
 #include <cstdint>
 #include <deque>
@@ -25,7 +25,7 @@ class HeadlessTerminal : public Terminal {
     bool mouse_capable = true;
     bool mouse_reporting = false;
     int colors = 256;
-    int rows = 25;
+    int rows = SCREEN_ROWS;
 
     // Counters for tests of the idle behaviour.
     int presents = 0;
@@ -43,7 +43,7 @@ class HeadlessTerminal : public Terminal {
     bool script_done() const { return script.empty(); }
 
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
-    void wait_input(int64_t deadline_ms) override;
+    std::vector<InputEvent> wait_input(int64_t deadline_ms) override;
     int64_t now_ms() override { return clock_ms; }
     bool can_report_mouse() override { return mouse_capable; }
     void set_mouse_reporting(bool on) override { mouse_reporting = on; }

@@ -1,12 +1,10 @@
-#include "ui/run_window.h"
+#include "menus/run_window.h"
 
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "menus/menu_select.h"
 #include "ui/line_editor.h"
-#include "ui/menu_select.h"
-
-Window* top_window;
 
 namespace {
 
@@ -14,11 +12,6 @@ MenuItem not_implemented_items[] = {
     {"   ~Function Not Implemented~   ", ITEM_PLAIN, nullptr, nullptr},
     {" Press any key to continue... ", ITEM_PLAIN, nullptr, nullptr},
 };
-
-// Waits for one key or click; a key is read so that it reaches nothing underneath.
-void wait_and_swallow() {
-    if (wait_for_input() == 0) read_key(0);
-}
 
 void show_not_implemented() {
     open_window(&not_implemented_box);
@@ -32,23 +25,15 @@ Window not_implemented_box = {
     25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, not_implemented_items, nullptr, nullptr,
 };
 
-void discard_presses() {
-    mouse_pressed(1);
-    mouse_pressed(2);
-}
-
 void run_window(Window* w) {
     if (!w) return;
     if (!top_window) top_window = w;
-    if (!open_window(w)) return;
-    discard_presses();
-
     if (w->kind == KIND_MESSAGE) {
-        if (w->draw_hook) w->draw_hook(w);
-        wait_and_swallow();
-        close_window(w);
+        show_message(w);
         return;
     }
+    if (!open_window(w)) return;
+    discard_presses();
 
     for (;;) {
         const int16_t i = select_item(w);

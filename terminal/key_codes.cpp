@@ -1,4 +1,4 @@
-#include "input/key_codes.h"
+#include "terminal/key_codes.h"
 
 namespace {
 
@@ -23,20 +23,30 @@ constexpr uint8_t printable_scan[95] = {
 uint16_t ascii_key_code(uint8_t ch) {
     switch (ch) {
     case 8:
-    case 127: return KEY_CODE_BACKSPACE;
-    case 9: return KEY_CODE_TAB;
-    case 13: return KEY_CODE_ENTER;
-    case 27: return KEY_CODE_ESC;
-    default: break;
+    case 127:
+        return KEY_CODE_BACKSPACE;
+    case 9:
+        return KEY_CODE_TAB;
+    case 13:
+        return KEY_CODE_ENTER;
+    case 27:
+        return KEY_CODE_ESC;
+    default:
+        break;
     }
     if (ch >= 32 && ch <= 126) return make_key(printable_scan[ch - 32], ch);
     if (ch >= 1 && ch <= 26) return make_key(printable_scan['a' + ch - 1 - 32], ch); // Ctrl-letter
     switch (ch) {
-    case 28: return make_key(0x2B, ch); // Ctrl-backslash
-    case 29: return make_key(0x1B, ch); // Ctrl-]
-    case 30: return make_key(0x07, ch); // Ctrl-^
-    case 31: return make_key(0x0C, ch); // Ctrl-_
-    default: return 0;
+    case 28:
+        return make_key(0x2B, ch); // Ctrl-backslash
+    case 29:
+        return make_key(0x1B, ch); // Ctrl-]
+    case 30:
+        return make_key(0x07, ch); // Ctrl-^
+    case 31:
+        return make_key(0x0C, ch); // Ctrl-_
+    default:
+        return 0;
     }
 }
 

@@ -1,11 +1,21 @@
 // The seam between the program's logic and the outside world. The logic draws into the
 // cell buffer and polls its key queue and mouse driver; a Terminal presents the cells,
-// sleeps until input or a deadline, and feeds what it decodes into the keyboard queue
-// (push_key) and the mouse driver (mouse_report_*). Two implementations: the real
-// terminal through ncursesw, and a headless twin for tests.
+// sleeps until input or a deadline, and hands back what it decoded, which the idle pump
+// (input/idle_wait) feeds into the keyboard queue and the mouse driver. Two
+// implementations: the real terminal through ncursesw, and a headless twin for tests.
 #pragma once
-#include "ui/screen.h"
+#include "terminal/cells.h"
+
 #include <cstdint>
+#include <vector>
+
+// One decoded piece of input: a key, a button pressed at a cell, or the pointer moved.
+struct InputEvent {
+    enum Kind : uint8_t { key, press, position } kind = key;
+    uint16_t code = 0;    // key: the BIOS key code
+    int col = 0, row = 0; // press, position: the cell
+    int button = 0;       // press: 0 left, 1 right
+};
 
 struct Terminal {
     virtual ~Terminal() = default;
@@ -14,9 +24,9 @@ struct Terminal {
     virtual void present(const uint8_t* cells, int cursor_col, int cursor_row,
                          CursorShape shape) = 0;
     // Sleeps until input arrives or the wall clock reaches deadline_ms (milliseconds
-    // since the epoch; negative: no deadline), then delivers all decoded input.
+    // since the epoch; negative: no deadline), then returns all decoded input, in order.
     // Returns at once when input is already available or the deadline has passed.
-    virtual void wait_input(int64_t deadline_ms) = 0;
+    virtual std::vector<InputEvent> wait_input(int64_t deadline_ms) = 0;
     // Wall clock in milliseconds since the epoch.
     virtual int64_t now_ms() = 0;
 
@@ -33,4 +43,6 @@ struct Terminal {
 // The terminal in use; set up by init_display (or by a test before it).
 extern Terminal* terminal;
 
-inline int64_t wall_seconds() { return terminal->now_ms() / 1000; }
+inline int64_t wall_seconds() {
+    return terminal->now_ms() / 1000;
+}

@@ -1,4 +1,4 @@
-#include "input/terminal/terminal_input.h"
+#include "terminal/terminal_input.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ui/terminal/ncurses_parts.h"
+#include "terminal/ncurses_parts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -118,9 +118,13 @@ int signal_wake_fd() {
     return wake_pipe[0];
 }
 
-void clear_signal_wake() { drain_wake_pipe(); }
+void clear_signal_wake() {
+    drain_wake_pipe();
+}
 
-int pending_termination() { return termination_signal; }
+int pending_termination() {
+    return termination_signal;
+}
 
 bool take_suspend() {
     if (!suspend_asked) return false;

@@ -1,7 +1,7 @@
-#include "input/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
-#include "input/key_codes.h"
-#include "ui/terminal/cp437.h"
+#include "terminal/cp437.h"
+#include "terminal/key_codes.h"
 
 #include <curses.h>
 
@@ -257,7 +257,7 @@ uint16_t sequence_key_code(const std::vector<TermInput>& items, size_t start, si
 // turns, motion and releases only move the pointer; reports outside the 80 x 25 screen
 // hit nothing of the program's.
 void add_mouse_report(int code, bool press, int col, int row, std::vector<InputEvent>& out) {
-    if (col < 0 || col >= 80 || row < 0 || row >= 25) return;
+    if (col < 0 || col >= SCREEN_COLS || row < 0 || row >= SCREEN_ROWS) return;
     out.push_back({InputEvent::position, 0, col, row});
     const int button = code & 3;
     if (!press || (code & (32 | 64)) || button == 1 || button == 3) return;
@@ -359,7 +359,7 @@ std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& item
             push_key(keypad_key_code(int(item.value), item.name));
             continue;
         }
-        if (item.value == 27 && i + 2 < items.size()) {
+        if (item.value == CHAR_ESC && i + 2 < items.size()) {
             if (size_t end = mouse_report_end(items, i, out)) {
                 i = end;
                 continue;
@@ -379,7 +379,7 @@ std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& item
                 continue;
             }
         }
-        if (item.value == 27 && i + 1 < items.size()) {
+        if (item.value == CHAR_ESC && i + 1 < items.size()) {
             const TermInput& next = items[i + 1];
             uint16_t alt = 0;
             if (next.kind == TermInput::character && next.value < 128)

@@ -1,4 +1,4 @@
-#include "ui/terminal/ncurses_parts.h"
+#include "terminal/ncurses_parts.h"
 
 #include <curses.h>
 #include <sys/ioctl.h>

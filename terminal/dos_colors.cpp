@@ -1,4 +1,4 @@
-#include "ui/terminal/dos_colors.h"
+#include "terminal/dos_colors.h"
 
 #include <curses.h>
 

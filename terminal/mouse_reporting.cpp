@@ -1,4 +1,4 @@
-#include "input/terminal/mouse_reporting.h"
+#include "terminal/mouse_reporting.h"
 
 #include <cstdio>
 #include <cstring>

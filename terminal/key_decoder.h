@@ -2,6 +2,8 @@
 // for the keyboard buffer, and mouse presses and pointer moves for the mouse driver.
 // A pure function of the items read in one go, so that it can be tested by tables.
 #pragma once
+#include "terminal/terminal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,13 +15,6 @@ struct TermInput {
     std::string name;              // keyname() of a keypad key beyond KEY_MAX ("kUP5"), else empty
     int col = 0, row = 0;          // mouse: the cell, 0-based
     unsigned long mouse_state = 0; // mouse: the report's bstate
-};
-
-struct InputEvent {
-    enum Kind : uint8_t { key, press, position } kind = key;
-    uint16_t code = 0;    // key: the BIOS key code
-    int col = 0, row = 0; // press, position: the cell
-    int button = 0;       // press: 0 left, 1 right
 };
 
 // The key code of a character read from the terminal (control characters, printable

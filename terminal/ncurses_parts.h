@@ -1,8 +1,8 @@
 // The pieces of the real terminal, one concern per file; only ncurses_terminal.cpp puts
 // them together. All of them work on ncurses' current screen.
 #pragma once
-#include "ui/screen.h"
-#include "ui/terminal/dos_colors.h"
+#include "terminal/cells.h"
+#include "terminal/dos_colors.h"
 
 #include <cstddef>
 #include <string>

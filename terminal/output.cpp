@@ -1,5 +1,5 @@
-#include "ui/terminal/cp437.h"
-#include "ui/terminal/ncurses_parts.h"
+#include "terminal/cp437.h"
+#include "terminal/ncurses_parts.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,12 +1,12 @@
-#include "ui/terminal/headless_terminal.h"
+#include "terminal/headless_terminal.h"
 
-#include "input/key_codes.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
+#include "terminal/key_codes.h"
 
 #include <cstring>
 
-void HeadlessTerminal::key(uint16_t code) { keys({code}); }
+void HeadlessTerminal::key(uint16_t code) {
+    keys({code});
+}
 
 void HeadlessTerminal::keys(const std::vector<uint16_t>& burst) {
     Step step{Step::keys, burst};
@@ -46,13 +46,14 @@ void HeadlessTerminal::present(const uint8_t* cells, int col, int row, CursorSha
     shown_shape = shape;
 }
 
-void HeadlessTerminal::wait_input(int64_t deadline_ms) {
+std::vector<InputEvent> HeadlessTerminal::wait_input(int64_t deadline_ms) {
     ++waits;
+    std::vector<InputEvent> events;
     for (;;) {
         if (script.empty()) {
             if (deadline_ms < 0) throw ScriptEnded{};
             if (clock_ms < deadline_ms) clock_ms = deadline_ms;
-            return;
+            return events;
         }
         Step& step = script.front();
         if (step.kind == Step::pause) {
@@ -62,7 +63,7 @@ void HeadlessTerminal::wait_input(int64_t deadline_ms) {
                     step.ms -= deadline_ms - clock_ms;
                     clock_ms = deadline_ms;
                 }
-                return;
+                return events;
             }
             clock_ms += step.ms;
             script.pop_front();
@@ -70,17 +71,24 @@ void HeadlessTerminal::wait_input(int64_t deadline_ms) {
         }
         switch (step.kind) {
         case Step::keys:
-            for (uint16_t code : step.codes) push_key(code);
+            for (uint16_t code : step.codes)
+                events.push_back({.kind = InputEvent::key, .code = code});
             break;
         case Step::press:
-            // A terminal reports presses only while reporting is switched on.
-            mouse_report_position(step.col, step.row);
-            if (mouse_reporting) mouse_report_press(step.button);
+            // A terminal reports presses only while reporting is switched on; otherwise
+            // only the pointer's move is seen.
+            events.push_back({.kind = mouse_reporting ? InputEvent::press : InputEvent::position,
+                              .col = step.col,
+                              .row = step.row,
+                              .button = step.button});
             break;
-        case Step::move: mouse_report_position(step.col, step.row); break;
-        case Step::pause: break;
+        case Step::move:
+            events.push_back({.kind = InputEvent::position, .col = step.col, .row = step.row});
+            break;
+        case Step::pause:
+            break;
         }
         script.pop_front();
-        return;
+        return events;
     }
 }

@@ -1,6 +1,6 @@
 // The real terminal, presented through ncursesw.
 #pragma once
-#include "ui/terminal/terminal.h"
+#include "terminal/terminal.h"
 
 // Opens the terminal on standard input and output. When that is impossible (not a
 // terminal, unknown terminal type) it writes one line saying why to standard error and

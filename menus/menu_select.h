@@ -1,12 +1,18 @@
 // The select bar: moving over a window's rows and choosing one.
 #pragma once
+#include "terminal/cells.h"
+
 #include <cstdint>
 
 struct Window;
 
-constexpr int16_t DESCRIPTION_ROW = 24;
+constexpr int16_t DESCRIPTION_ROW = SCREEN_ROWS - 1;
 constexpr int16_t DESCRIPTION_COL = 11;
-constexpr int16_t DESCRIPTION_WIDTH = 69;
+constexpr int16_t DESCRIPTION_WIDTH = SCREEN_COLS - DESCRIPTION_COL;
+
+// The window in which Esc and the right button do nothing (the main menu); the first
+// window run_window runs.
+extern Window* top_window;
 
 // The index of the chosen row, or -1 when the window is to be left.
 int16_t select_item(Window* w);

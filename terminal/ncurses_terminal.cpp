@@ -1,12 +1,10 @@
-#include "ui/terminal/ncurses_terminal.h"
+#include "terminal/ncurses_terminal.h"
 
-#include "input/key_codes.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
-#include "input/terminal/key_decoder.h"
-#include "input/terminal/mouse_reporting.h"
-#include "input/terminal/terminal_input.h"
-#include "ui/terminal/ncurses_parts.h"
+#include "terminal/key_codes.h"
+#include "terminal/key_decoder.h"
+#include "terminal/mouse_reporting.h"
+#include "terminal/ncurses_parts.h"
+#include "terminal/terminal_input.h"
 
 #include <clocale>
 #include <csignal>
@@ -18,6 +16,7 @@
 #include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -25,7 +24,7 @@ class NcursesTerminal final : public Terminal {
   public:
     bool open();
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
-    void wait_input(int64_t deadline_ms) override;
+    std::vector<InputEvent> wait_input(int64_t deadline_ms) override;
     int64_t now_ms() override;
     bool can_report_mouse() override { return mouse_capable; }
     void set_mouse_reporting(bool on) override;
@@ -35,8 +34,9 @@ class NcursesTerminal final : public Terminal {
     bool is_open() const { return screen != nullptr; }
 
   private:
-    // Takes what has arrived; true when it gave the program something.
-    bool take_input();
+    // Takes what has arrived and adds what the program is to have to events; true when
+    // that is something (or Esc ended the wait at start).
+    bool take_input(std::vector<InputEvent>& events);
     // Acts on signals that have come; true after a resize.
     bool handle_signals();
     void suspend();
@@ -193,45 +193,33 @@ void NcursesTerminal::suspend() {
     if (mouse) switch_mouse_reporting(true);
 }
 
-bool NcursesTerminal::take_input() {
+bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
     std::vector<TermInput> items = read_terminal_input(STDIN_FILENO);
     if (items.empty()) return false;
-    std::vector<InputEvent> events = decode_terminal_input(items);
+    std::vector<InputEvent> decoded = decode_terminal_input(items);
     if (too_small) {
         // Keys and clicks meant for a screen that can't be seen are dropped; at start Esc
         // gives up.
-        for (const InputEvent& e : events)
+        for (const InputEvent& e : decoded)
             if (waiting_at_start && e.kind == InputEvent::key && e.code == KEY_CODE_ESC)
                 escape_at_start = true;
         return escape_at_start;
     }
-    for (const InputEvent& e : events) {
-        switch (e.kind) {
-        case InputEvent::key:
-            push_key(e.code);
-            break;
-        case InputEvent::position:
-            mouse_report_position(e.col, e.row);
-            break;
-        case InputEvent::press:
-            mouse_report_position(e.col, e.row);
-            mouse_report_press(e.button);
-            break;
-        }
-    }
+    events = std::move(decoded);
     return !events.empty();
 }
 
-void NcursesTerminal::wait_input(int64_t deadline_ms) {
+std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
+    std::vector<InputEvent> events;
     for (;;) {
         // A resize returns too, so that the program goes on at once at the new size.
-        if (handle_signals()) return;
-        if (take_input()) return;
+        if (handle_signals()) return events;
+        if (take_input(events)) return events;
         int timeout = -1;
         bool capped = false;
         if (deadline_ms >= 0) {
             int64_t left = deadline_ms - now_ms();
-            if (left <= 0) return;
+            if (left <= 0) return events;
             // Back to the program at least every two minutes: when the clock has been
             // set back, the clock and the blanker work out their due times afresh.
             capped = left > MAX_SLEEP_MS;
@@ -240,7 +228,7 @@ void NcursesTerminal::wait_input(int64_t deadline_ms) {
         const bool readable = wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
         if (readable && terminal_gone(STDIN_FILENO))
             end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
-        if (!readable && capped) return;
+        if (!readable && capped) return events;
     }
 }
 

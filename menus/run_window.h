@@ -1,0 +1,8 @@
+// Running a window by its kind and carrying out the chosen rows.
+#pragma once
+#include "menus/menu_select.h"
+#include "ui/window.h"
+
+extern Window not_implemented_box;
+
+void run_window(Window* w);

@@ -1,0 +1,3 @@
+#include "terminal/terminal.h"
+
+Terminal* terminal;

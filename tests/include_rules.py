@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The include rules between the program's rooms (its top-level folders), read from the
+sources themselves: only terminal/ includes a curses header, and the rooms include each
+other without circles, but for the two that are kept on purpose: ui/ and input/ (the
+windows wait for keys, the idle pump presents the screen buffer) and editors/ and shell/
+through shell/program.h alone ("Quit and save" is a menu row that ends the run).
+
+usage: include_rules.py SOURCE_DIR     exit 0 when every rule holds, else 1 with the reasons
+"""
+import os
+import re
+import sys
+from collections import defaultdict
+
+NOT_ROOMS = {"tests", "fuzz", "bench", "docs", "scripts", "debian", "cmake"}
+SOURCE_ENDINGS = (".cpp", ".h")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CURSES = re.compile(r"(^|/)(n?curses[^/]*|term|terminfo|termcap|panel|menu|form)\.h$")
+PLATFORM_ROOM = "terminal"
+# Circles that may stay, each with the arrows that may close it (from room, to room) and
+# the headers those arrows may reach (None: any).
+ALLOWED_CIRCLES = {
+    frozenset({"ui", "input"}): {},
+    frozenset({"editors", "shell"}): {("editors", "shell"): {"shell/program.h"}},
+}
+
+
+def room_sources(root):
+    """The program's source files by path relative to root."""
+    files = {}
+    for entry in sorted(os.listdir(root)):
+        top = os.path.join(root, entry)
+        if not os.path.isdir(top) or entry.startswith((".", "build")) or entry in NOT_ROOMS:
+            continue
+        for folder, dirs, names in os.walk(top):
+            dirs[:] = [d for d in dirs if not d.startswith(".")]
+            for name in names:
+                if name.endswith(SOURCE_ENDINGS):
+                    path = os.path.join(folder, name)
+                    files[os.path.relpath(path, root)] = path
+    return files
+
+
+def room_of(rel):
+    return rel.split(os.sep)[0]
+
+
+def read_arrows(files):
+    """The arrows between rooms, each with the headers it reaches, and the stray curses
+    includes."""
+    arrows = defaultdict(set)
+    strays = []
+    for rel, path in files.items():
+        src = room_of(rel)
+        with open(path, errors="replace") as source:
+            for line_number, line in enumerate(source, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                kind, name = match.groups()
+                if kind == "<":
+                    if CURSES.search(name) and src != PLATFORM_ROOM:
+                        strays.append(f"{rel}:{line_number}: includes <{name}>")
+                    continue
+                target = os.path.normpath(os.path.join(os.path.dirname(rel), name))
+                if target not in files:
+                    target = os.path.normpath(name)
+                if target not in files:
+                    continue
+                dst = room_of(target)
+                if dst != src:
+                    arrows[(src, dst)].add(target)
+    return arrows, strays
+
+
+def circles(arrows):
+    """The strongly connected groups of more than one room (Tarjan's algorithm)."""
+    graph = defaultdict(set)
+    for src, dst in arrows:
+        graph[src].add(dst)
+    nodes = sorted(set(graph) | {d for ds in graph.values() for d in ds})
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph[v]):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = set()
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.add(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                groups.append(frozenset(group))
+
+    for v in nodes:
+        if v not in index:
+            visit(v)
+    return groups
+
+
+def check(root):
+    files = room_sources(root)
+    arrows, problems = read_arrows(files)
+    for group in circles(arrows):
+        inner = sorted((s, d) for (s, d) in arrows if s in group and d in group)
+        shown = " ".join(f"{s}->{d}" for s, d in inner)
+        allowed = ALLOWED_CIRCLES.get(group)
+        if allowed is None:
+            problems.append(f"circle between rooms: {', '.join(sorted(group))} ({shown})")
+            continue
+        for arrow, headers in allowed.items():
+            beyond = arrows.get(arrow, set()) - headers
+            if beyond:
+                problems.append(f"{arrow[0]}/ reaches {arrow[1]}/ beyond {', '.join(sorted(headers))}: "
+                                f"{', '.join(sorted(beyond))}")
+    return len(files), problems
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    count, problems = check(sys.argv[1])
+    if count == 0:
+        sys.exit(f"no sources under {sys.argv[1]}")
+    for problem in problems:
+        print(problem)
+    sys.exit(1 if problems else 0)
+
+
+if __name__ == "__main__":
+    main()

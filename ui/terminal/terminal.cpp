@@ -1,3 +1,0 @@
-#include "ui/terminal/terminal.h"
-
-Terminal* terminal;
