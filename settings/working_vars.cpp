@@ -33,8 +33,8 @@ char help_path[PATH_SIZE] = "Tamrk.Hlp";
 char status_dir[PATH_SIZE];
 char opus_dir[PATH_SIZE];
 
-char settings_name[PATH_SIZE];
-char settings_path[PATH_SIZE];
+char settings_name[SETTINGS_NAME_SIZE];
+char settings_path[SETTINGS_NAME_SIZE];
 int version_warning;
 
 void set_default_colors(int mode) {
