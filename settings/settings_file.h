@@ -33,3 +33,6 @@ void load_settings();
 // the directory could not be flushed); -1 when the file could not be written, with errno
 // and save_failure holding the reason and the old file left exactly as it was.
 int save_settings();
+
+// The bytes save_settings would write now, without writing them.
+std::vector<uint8_t> settings_save_image();

@@ -73,10 +73,9 @@ int edit_command(int argc, char** argv) {
     if (std::strcmp(settings_file_name, "-") == 0)
         return usage_error("edit", "needs a file, not standard input");
     flags.options.dry_run = false;
-    FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
-    if (!open_target(check, old, flags.options, true, status)) return status;
+    if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
 
     const std::string original = write_text(old);
     const char* dir = std::getenv("TMPDIR");
@@ -128,5 +127,5 @@ int edit_command(int argc, char** argv) {
         if (FIELDS[i].kind == FIELD_PATH && values[size_t(i)] != old[size_t(i)])
             values[size_t(i)] = tidy_typed_path(values[size_t(i)]);
     store_all_fields(values);
-    return finish_write(check, old, flags.options);
+    return finish_write(old, flags.options);
 }
