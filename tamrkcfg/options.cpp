@@ -1,3 +1,4 @@
+// Reading the options of one tamrkcfg command with getopt_long, -f and --help included.
 #include "tamrkcfg/options.h"
 
 #include "tamrkcfg/commands.h"
