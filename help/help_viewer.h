@@ -13,6 +13,8 @@ extern Window help_window;
 // "Help has not been loaded." and "Help is not available on this item."
 extern Window help_not_loaded_box;
 extern Window help_missing_box;
+// The help file closed and the viewer's windows as at start-up.
+void reset_help_viewer_state();
 
 // Opens the help file. A bare name is looked for in the current directory, then beside the
 // executable, then in the data directory; nothing is reported when none has it.

@@ -1,3 +1,5 @@
+// Loading and saving the settings file: the name, the versions, the copy between the record
+// and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
 #include "settings/config_record.h"
