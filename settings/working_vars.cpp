@@ -69,8 +69,8 @@ void reset_working_vars_state() {
     set_path(help_path, "Tamrk.Hlp");
     set_path(status_dir, "");
     set_path(opus_dir, "");
-    set_path(settings_name, "");
-    set_path(settings_path, "");
+    std::memset(settings_name, 0, sizeof settings_name);
+    std::memset(settings_path, 0, sizeof settings_path);
     version_warning = 0;
 }
 
