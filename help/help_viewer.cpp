@@ -48,6 +48,7 @@ const StartRecords HELP_WINDOWS =
 void reset_help_viewer_state() {
     if (help_file) std::fclose(help_file);
     help_file = nullptr;
+    help_signal_check = nullptr;
     reset_windows(HELP_WINDOWS);
 }
 

@@ -21,6 +21,15 @@ int (*settings_rename_call)(int from_dir, const char* from, int to_dir,
 void (*settings_before_open_hook)() = nullptr;
 bool settings_try_unnamed_temp = true;
 
+void reset_safe_write_state() {
+    settings_write_call = ::write;
+    settings_fsync_call = ::fsync;
+    settings_link_call = ::linkat;
+    settings_rename_call = ::renameat;
+    settings_before_open_hook = nullptr;
+    settings_try_unnamed_temp = true;
+}
+
 namespace {
 
 constexpr int TEMP_NAME_TRIES = 100;

@@ -158,6 +158,11 @@ size_t fill_record_for_save(ConfigRecord& record) {
 
 LoadedSettings loaded_settings;
 
+void reset_settings_file_state() {
+    release_settings_location(loaded_settings.location);
+    loaded_settings = LoadedSettings{};
+}
+
 void load_settings() {
     ConfigRecord& record = the_record();
     make_new_record(record);

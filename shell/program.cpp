@@ -88,6 +88,9 @@ const StartRecords PROGRAM_WINDOWS = start_records({&save_failed_box});
 
 void reset_program_state() {
     reset_windows(PROGRAM_WINDOWS);
+    for (char* row :
+         {save_failed_heading, save_failed_name, save_failed_reason, save_failed_prompt})
+        std::memset(row, 0, ROW_BYTES);
 }
 
 void read_command_line(int argc, char** argv) {

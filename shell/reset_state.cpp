@@ -12,8 +12,12 @@
 #include "menus/menu_select.h"
 #include "menus/run_window.h"
 #include "settings/config_record.h"
+#include "settings/file_status.h"
+#include "settings/safe_write.h"
+#include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/display.h"
+#include "shell/file_warnings.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "ui/line_editor.h"
@@ -26,6 +30,9 @@ void reset_all_state() {
     reset_line_editor_state();
     reset_working_vars_state();
     reset_config_record_state();
+    reset_file_status_state();
+    reset_settings_file_state();
+    reset_safe_write_state();
     reset_idle_wait_state();
     reset_keyboard_state();
     reset_mouse_state();
@@ -38,4 +45,5 @@ void reset_all_state() {
     reset_display_state();
     reset_main_screen_state();
     reset_program_state();
+    reset_file_warnings_state();
 }
