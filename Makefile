@@ -41,8 +41,9 @@ fuzz:
 	    [ -x "$$target" ] || continue; \
 	    name=$$(basename $$target); \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	    dict=; [ -f fuzz/$$name.dict ] && dict=-dict=fuzz/$$name.dict; \
 	    echo "== $$name for $(FUZZ_SECONDS) s"; \
-	    $$target -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	    $$target -max_total_time=$(FUZZ_SECONDS) $$dict $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
 bench:
