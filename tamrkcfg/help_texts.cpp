@@ -38,11 +38,11 @@ constexpr CommandHelp COMMAND_HELP[] = {
     {"diff", "diff A B",
      "List the keys whose values differ, as key: A-value -> B-value. A and B are\n"
      "settings files or text forms. Exit 0 same, 1 different.\n"},
-    {"edit", "edit [-v] [--force]",
+    {"edit", "edit [-n] [-v] [--force]",
      "Edit the text form in $VISUAL, $EDITOR or vi; it is checked on save and the\n"
      "editor opens again with the errors at the top. An unchanged or empty text\n"
      "writes nothing.\n"},
-    {"new", "new [-v] [--force]",
+    {"new", "new [-n] [-v] [--force]",
      "Write a new settings file with the defaults; --force overwrites an existing one.\n"},
 };
 

@@ -235,6 +235,11 @@ TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
          "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
          "fi\n");
     chmod(dir.file("editor.sh").c_str(), 0755);
+    // -n: the same rounds, and only the status tells.
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "",
+                           {"VISUAL=" + dir.file("editor.sh") + " --wait"}),
+                    1));
+    EXPECT_EQ(slurp(path), bytes);
     const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "",
                                 {"VISUAL=" + dir.file("editor.sh") + " --wait"});
     ASSERT_TRUE(ran(edit, 0));
