@@ -1,5 +1,5 @@
-# A thin layer over CMake: `make` builds build/tamsetup, `make run` starts it on ./tamrk.inf,
-# `make test` builds the sanitized test build and runs every test.
+# A thin layer over CMake: `make` builds build/tamsetup and build/tamrkcfg, `make run` starts
+# the editor on ./tamrk.inf, `make test` builds the sanitized test build and runs every test.
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
