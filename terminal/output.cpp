@@ -35,8 +35,10 @@ CursorState cursor_state = CursorState::unknown;
 bool shape_sequences;
 bool shape_changed;
 
-// The terminal's state as the writer last left it; -1 where it is not known.
+// The terminal's state as the writer last left it; -1 where it is not known. The row is
+// counted in screen rows, which show on the terminal rows_left_off() higher.
 int term_col = -1, term_row = -1;
+int rows_off; // rows_left_off() when the terminal was last written
 struct Pen {
     int fg = -1, bg = -1; // ANSI colors; -1 the terminal's default (after a reset)
     bool bold = false, reverse = false, underline = false;
@@ -151,7 +153,7 @@ void put_cap(std::string& out, const char* cap) {
 // or by writing again the cells in between when they are few and in the pen's look.
 void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
-    std::string best = expand(tiparm(caps.cup, row, col));
+    std::string best = expand(tiparm(caps.cup, row - rows_off, col));
     if (term_row == row && term_col >= 0) {
         if (col == 0 && caps.cr && expand(caps.cr).size() < best.size()) best = expand(caps.cr);
         if (caps.hpa) {
@@ -198,6 +200,14 @@ void append_csi(std::string& out, const std::string& params, const char* final_b
     out += final_bytes;
 }
 
+// The SGR parameters of a color: the terminal's own, or for a description of 8 colors on
+// a terminal of 16 the 16-color codes (30-37 and 90-97, 40-47 and 100-107).
+std::string color_params(int color, bool background) {
+    if (color_mode == ColorMode::bright_sgr)
+        return std::to_string((background ? 40 : 30) + (color & 7) + (color & 8 ? 60 : 0));
+    return sgr_params(tiparm(background ? caps.setab : caps.setaf, color));
+}
+
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
 void set_pen(std::string& out, const DosLook& look) {
@@ -215,8 +225,8 @@ void set_pen(std::string& out, const DosLook& look) {
         if (pen.bold != look.bold) add(look.bold ? "1" : "22");
         if (pen.underline != look.underline) add(look.underline ? "4" : "24");
         if (pen.reverse != look.reverse) add(look.reverse ? "7" : "27");
-        if (pen.fg != fg) add(fg < 0 ? "39" : sgr_params(tiparm(caps.setaf, fg)));
-        if (pen.bg != bg) add(bg < 0 ? "49" : sgr_params(tiparm(caps.setab, bg)));
+        if (pen.fg != fg) add(fg < 0 ? "39" : color_params(fg, false));
+        if (pen.bg != bg) add(bg < 0 ? "49" : color_params(bg, true));
         append_csi(out, params, "m");
     } else if (caps.ansi_sgr) {
         // Attributes unknown: start from a reset within the same sequence.
@@ -224,8 +234,8 @@ void set_pen(std::string& out, const DosLook& look) {
         if (look.bold) params += ";1";
         if (look.underline) params += ";4";
         if (look.reverse) params += ";7";
-        if (fg >= 0) params.append(";").append(sgr_params(tiparm(caps.setaf, fg)));
-        if (bg >= 0) params.append(";").append(sgr_params(tiparm(caps.setab, bg)));
+        if (fg >= 0) params.append(";").append(color_params(fg, false));
+        if (bg >= 0) params.append(";").append(color_params(bg, true));
         append_csi(out, params, "m");
     } else {
         put_cap(out, caps.sgr0);
@@ -321,12 +331,14 @@ void forget_terminal() {
 
 } // namespace
 
-void output_start(ColorMode mode) {
-    color_mode = mode;
+ColorMode output_start(ColorMode mode) {
     cursor_state = CursorState::unknown;
     shape_sequences = capability("Ss") || xterm_family();
     read_caps();
-    apply_dos_colors(mode);
+    // The 16-color codes go only where the colors are plain SGR sequences.
+    if (mode == ColorMode::bright_sgr && !caps.ansi_sgr) mode = ColorMode::ansi8;
+    color_mode = mode;
+    apply_dos_colors(mode == ColorMode::bright_sgr ? ColorMode::ansi8 : mode);
     // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
     // its updates (which flush its mode changes) send nothing that moves or draws.
     leaveok(stdscr, TRUE);
@@ -336,6 +348,7 @@ void output_start(ColorMode mode) {
     clearok(curscr, TRUE);
     wrefresh(stdscr);
     forget_terminal();
+    return mode;
 }
 
 void output_invalidate() {
@@ -344,6 +357,10 @@ void output_invalidate() {
 }
 
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
+    if (rows_left_off() != rows_off) {
+        rows_off = rows_left_off();
+        shown_valid = false;
+    }
     if (is_wintouched(stdscr) || !shown_valid) {
         // What ncurses still has to send (a clear after a resize or a resume) goes out
         // first, so that no later refresh of its own overwrites the cells.
@@ -364,8 +381,10 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
         const uint8_t ch = cells[i * 2], attr = cells[i * 2 + 1];
         if (shown_valid && shown[i * 2] == ch && shown[i * 2 + 1] == attr) continue;
         const int col = i % SCREEN_COLS, row = i / SCREEN_COLS;
-        if (col == SCREEN_COLS - 1 && row == SCREEN_ROWS - 1 && !caps.last_cell_safe) {
-            // Writing the last cell would scroll this terminal; it keeps what it shows.
+        if (row < rows_off ||
+            (col == SCREEN_COLS - 1 && row == SCREEN_ROWS - 1 && !caps.last_cell_safe)) {
+            // A row left off the terminal; or the last cell, whose writing would scroll
+            // this terminal, which keeps what it shows.
             shown[i * 2] = ch;
             shown[i * 2 + 1] = attr;
             continue;
@@ -384,9 +403,10 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     }
     shown_valid = true;
 
-    // A cursor placed off the 80 x 25 screen is hidden, as it is on the PC screen.
-    const bool on_screen =
-        cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= 0 && cursor_row < SCREEN_ROWS;
+    // A cursor placed off the 80 x 25 screen is hidden, as it is on the PC screen, and so
+    // is one on a row left off the terminal.
+    const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS &&
+                           cursor_row >= rows_off && cursor_row < SCREEN_ROWS;
     if (on_screen) move_to(out, cursor_col, cursor_row, cells);
     set_cursor_state(out, !on_screen                    ? CursorState::hidden
                           : shape == CursorShape::block ? CursorState::block

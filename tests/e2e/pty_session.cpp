@@ -96,7 +96,12 @@ int color_index(const VTermColor& color, bool foreground) {
 // The child's environment: ours, less what would make the test depend on the caller's
 // terminal, plus the options.
 std::vector<std::string> child_environment(const PtyOptions& options) {
-    std::vector<std::string> names = {"TERM", "LINES", "COLUMNS", "ESCDELAY", "LC_ALL", "TMUX"};
+    // The variables by which the program tells the terminal's colors and character set.
+    std::vector<std::string> names = {"TERM",        "LINES",           "COLUMNS",
+                                      "ESCDELAY",    "LC_ALL",          "TMUX",
+                                      "COLORTERM",   "VTE_VERSION",     "KONSOLE_VERSION",
+                                      "WT_SESSION",  "TERM_PROGRAM",    "TAMSETUP_COLORS",
+                                      "TAMSETUP_CHARSET"};
     for (auto& name : options.unset_env) names.push_back(name);
     for (auto& [name, value] : options.env) names.push_back(name);
     std::vector<std::string> env;
@@ -132,7 +137,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
 
     vt = vterm_new(height, width);
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, options.utf8 ? 1 : 0);
     screen = vterm_obtain_screen(vt);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_set_callbacks(screen, &screen_callbacks, this);
@@ -140,8 +145,10 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     vterm_output_set_callback(vt, on_output, this);
 
     struct winsize ws = {};
-    ws.ws_row = (unsigned short)height;
-    ws.ws_col = (unsigned short)width;
+    if (options.reports_size) {
+        ws.ws_row = (unsigned short)height;
+        ws.ws_col = (unsigned short)width;
+    }
     child = forkpty(&master, nullptr, nullptr, &ws);
     if (child < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (child == 0) {

@@ -29,7 +29,8 @@
 // nothing, cursor(), private_mode(n) and output() for the raw stream, and TempDir for a
 // scratch directory removed afterwards.
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
-// an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
+// an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, none of the variables that tell colors
+// and character sets (COLORTERM, VTE_VERSION, TAMSETUP_COLORS...), and options.env on top. The destructor
 // kills a child that is still running.
 #pragma once
 
@@ -112,6 +113,8 @@ struct PtyOptions {
     std::string term = "xterm-256color";
     int cols = 80;
     int rows = 25;
+    bool reports_size = true; // false: the pty says 0x0, as some serial lines do
+    bool utf8 = true;         // false: the emulator reads single bytes (a Latin-1 terminal)
 };
 
 // One cell as the emulator shows it.
