@@ -230,6 +230,16 @@ void PtySession::click(int col, int row, int button) {
     send(press + release);
 }
 
+void PtySession::foreign_output(std::string_view bytes) {
+    const char* name = ptsname(master);
+    if (!name) return;
+    const int fd = open(name, O_WRONLY | O_NOCTTY);
+    if (fd < 0) return;
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    (void)n;
+    close(fd);
+}
+
 void PtySession::resize(int cols, int rows) {
     width = cols;
     height = rows;

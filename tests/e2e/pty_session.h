@@ -147,6 +147,9 @@ class PtySession {
     // report format the program switched on (SGR 1006 or X10).
     void click(int col, int row, int button = 0);
     void resize(int cols, int rows); // TIOCSWINSZ on the pty, then SIGWINCH
+    // Bytes written on the terminal by another program (wall, write, a background job):
+    // through the pty's slave side, past the program.
+    void foreign_output(std::string_view bytes);
     void signal(int sig);
     // Closes the terminal's master side, as when the window or the connection goes away
     // (the kernel sends SIGHUP). No more output can be read after it.
