@@ -21,9 +21,10 @@ ColorMode choose_color_mode(int colors, int pairs, const char* (*get)(const char
     const std::string force = forced ? forced : "";
     if (force == "mono") return ColorMode::mono;
     if (force == "8") return ColorMode::ansi8;
-    const bool sixteen = force == "16" || (force.empty() && (set("COLORTERM") || set("VTE_VERSION") ||
-                                                              set("KONSOLE_VERSION") ||
-                                                              set("WT_SESSION") || set("TERM_PROGRAM")));
+    const bool sixteen =
+        force == "16" ||
+        (force.empty() && (set("COLORTERM") || set("VTE_VERSION") || set("KONSOLE_VERSION") ||
+                           set("WT_SESSION") || set("TERM_PROGRAM")));
     if (described == ColorMode::ansi8 && sixteen) return ColorMode::bright_sgr;
     return described;
 }

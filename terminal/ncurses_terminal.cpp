@@ -3,6 +3,7 @@
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/mouse_reporting.h"
+#include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
 #include "terminal/terminal_input.h"
 
@@ -69,13 +70,17 @@ void restore_at_exit() {
     if (the_terminal.is_open()) the_terminal.restore();
 }
 
-// Code page 437 glyphs need a Unicode locale. The plain C locale is the usual sign of no
-// locale set up at all rather than of a terminal that can't show UTF-8, so that one is
-// taken as UTF-8.
+// The locale's character set decides how the cells are drawn (narrow_glyphs.h). The
+// plain C locale is the usual sign of no locale set up at all rather than of a terminal
+// that can't show UTF-8, so that one is taken as UTF-8, unless TAMSETUP_CHARSET asks for
+// the drawing without UTF-8.
 void choose_locale() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
-    if (codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* forced = std::getenv("TAMSETUP_CHARSET");
+    const bool narrow = forced && choose_charset(forced, "UTF-8") != Charset::utf8;
+    if (!narrow && codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 bool refuse(const char* why, const char* term = nullptr) {
@@ -90,7 +95,8 @@ bool NcursesTerminal::open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return refuse("standard input and output must be a terminal");
     const char* term = std::getenv("TERM");
-    if (!term || !*term) return refuse("the terminal type is not set (TERM is empty)");
+    if (!term) return refuse("the terminal type is not set (TERM is unset)");
+    if (!*term) return refuse("the terminal type is not set (TERM is empty)");
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK)
         return refuse(status == -1 ? "no terminal description database found"

@@ -97,11 +97,10 @@ int color_index(const VTermColor& color, bool foreground) {
 // terminal, plus the options.
 std::vector<std::string> child_environment(const PtyOptions& options) {
     // The variables by which the program tells the terminal's colors and character set.
-    std::vector<std::string> names = {"TERM",        "LINES",           "COLUMNS",
-                                      "ESCDELAY",    "LC_ALL",          "TMUX",
-                                      "COLORTERM",   "VTE_VERSION",     "KONSOLE_VERSION",
-                                      "WT_SESSION",  "TERM_PROGRAM",    "TAMSETUP_COLORS",
-                                      "TAMSETUP_CHARSET"};
+    std::vector<std::string> names = {
+        "TERM",         "LINES",           "COLUMNS",         "ESCDELAY",        "LC_ALL",
+        "TMUX",         "COLORTERM",       "VTE_VERSION",     "KONSOLE_VERSION", "WT_SESSION",
+        "TERM_PROGRAM", "TAMSETUP_COLORS", "TAMSETUP_CHARSET"};
     for (auto& name : options.unset_env) names.push_back(name);
     for (auto& [name, value] : options.env) names.push_back(name);
     std::vector<std::string> env;

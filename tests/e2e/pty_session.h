@@ -30,8 +30,8 @@
 // scratch directory removed afterwards.
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
 // an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, none of the variables that tell colors
-// and character sets (COLORTERM, VTE_VERSION, TAMSETUP_COLORS...), and options.env on top. The destructor
-// kills a child that is still running.
+// and character sets (COLORTERM, VTE_VERSION, TAMSETUP_COLORS...), and options.env on top. The
+// destructor kills a child that is still running.
 #pragma once
 
 #include <csignal>

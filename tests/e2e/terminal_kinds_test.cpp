@@ -191,9 +191,9 @@ TEST_P(ColorsByEnvironment, BrightColorsAsTheTerminalHasThem) {
     options.term = c.term;
     options.env = c.env;
     PtySession s(tool_path("screen_probe"), {}, options);
-    ASSERT_TRUE(s.wait_until(
-        [&] { return s.screen_contains("last none") && s.cell(79, 24).ch == U'*'; }))
-        << s.dump();
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.screen_contains("last none") && s.cell(79, 24).ch == U'*';
+    })) << s.dump();
     for (int attr = 0; attr < 256; ++attr) {
         const ScreenCell cell = s.cell(attr % 16 * 2, 9 + attr / 16);
         const int fg = c.sixteen ? attr & 15 : attr & 7, bg = c.sixteen ? attr >> 4 : attr >> 4 & 7;
@@ -275,16 +275,15 @@ TEST_P(CtrlLRepaints, TheScreenAfterForeignOutput) {
         ASSERT_EQ(after[i], before[i]) << "cell " << i % 80 << "," << i / 80 << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TerminalKinds, CtrlLRepaints,
-    ::testing::Values(WindowCase{"main_menu", {}, "Exit and abandon"},
-                      WindowCase{"submenu", {"m"}, "Border character"},
-                      WindowCase{"color_picker", {"m", "b"}, "Test menu"},
-                      WindowCase{"field_editor", {"s", "p"}, "Poll period"},
-                      WindowCase{"ring_grid", {"r"}, "Sunday from 12:00 am"},
-                      WindowCase{"help", {keys::f1}, "F1"},
-                      WindowCase{"message_box", {"a"}, "V3.032"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TerminalKinds, CtrlLRepaints,
+                         ::testing::Values(WindowCase{"main_menu", {}, "Exit and abandon"},
+                                           WindowCase{"submenu", {"m"}, "Border character"},
+                                           WindowCase{"color_picker", {"m", "b"}, "Test menu"},
+                                           WindowCase{"field_editor", {"s", "p"}, "Poll period"},
+                                           WindowCase{"ring_grid", {"r"}, "Sunday from 12:00 am"},
+                                           WindowCase{"help", {keys::f1}, "F1"},
+                                           WindowCase{"message_box", {"a"}, "V3.032"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // In a field Ctrl-L types nothing: the value typed around it is all there is.
 TEST(TerminalKinds, CtrlLTypesNothingInAField) {

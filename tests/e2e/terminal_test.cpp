@@ -437,8 +437,11 @@ class RefusesTerminal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusesTerminal, WithOneLineAndCode1) {
     const RefusalCase& c = GetParam();
-    std::string script = "TERM='" + std::string(c.term) + "' " + tool_path("screen_probe") + " " +
-                         c.redirect + "; echo \"code=$?\"; read x";
+    // A term of nullptr: TERM not in the environment at all.
+    const std::string set_term =
+        c.term ? "TERM='" + std::string(c.term) + "' " : std::string("env -u TERM ");
+    std::string script =
+        set_term + tool_path("screen_probe") + " " + c.redirect + "; echo \"code=$?\"; read x";
     PtySession s("/bin/sh", {"-c", script});
     ASSERT_TRUE(s.wait_for_text("code=1")) << s.dump();
     EXPECT_TRUE(s.screen_contains(c.message)) << s.dump();
@@ -447,14 +450,15 @@ TEST_P(RefusesTerminal, WithOneLineAndCode1) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, RefusesTerminal,
-    ::testing::Values(RefusalCase{"stdin_not_a_terminal", "xterm-256color", "</dev/null",
-                                  "standard input and output must be a terminal"},
-                      RefusalCase{"stdout_not_a_terminal", "xterm-256color", ">/dev/null",
-                                  "standard input and output must be a terminal"},
-                      RefusalCase{"unknown_type", "no-such-terminal", "",
-                                  "the terminal type is unknown"},
-                      RefusalCase{"no_type", "", "", "the terminal type is not set"},
-                      RefusalCase{"no_cursor_addressing", "dumb", "", "cannot place the cursor"}),
+    ::testing::Values(
+        RefusalCase{"stdin_not_a_terminal", "xterm-256color", "</dev/null",
+                    "standard input and output must be a terminal"},
+        RefusalCase{"stdout_not_a_terminal", "xterm-256color", ">/dev/null",
+                    "standard input and output must be a terminal"},
+        RefusalCase{"unknown_type", "no-such-terminal", "", "the terminal type is unknown"},
+        RefusalCase{"empty_type", "", "", "the terminal type is not set (TERM is empty)"},
+        RefusalCase{"no_type", nullptr, "", "the terminal type is not set (TERM is unset)"},
+        RefusalCase{"no_cursor_addressing", "dumb", "", "cannot place the cursor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, WaitingForInputUsesNoProcessor) {
