@@ -136,7 +136,8 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
 
     vt = vterm_new(height, width);
-    vterm_set_utf8(vt, options.utf8 ? 1 : 0);
+    vterm_set_utf8(vt, 1);
+    latin1 = !options.utf8;
     screen = vterm_obtain_screen(vt);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_set_callbacks(screen, &screen_callbacks, this);
@@ -262,7 +263,22 @@ void PtySession::signal(int sig) {
 void PtySession::feed(const char* bytes, size_t len) {
     transcript.append(bytes, len);
     scan_modes(bytes, len);
-    vterm_input_write(vt, bytes, len);
+    if (!latin1) {
+        vterm_input_write(vt, bytes, len);
+        return;
+    }
+    // A Latin-1 terminal: each byte is the character of that number.
+    std::string utf8;
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else {
+            utf8 += char(0xC0 | c >> 6);
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    vterm_input_write(vt, utf8.data(), utf8.size());
 }
 
 // Follows ESC [ ? n ; n ... h / l through the stream, across reads.

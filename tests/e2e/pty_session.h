@@ -114,7 +114,7 @@ struct PtyOptions {
     int cols = 80;
     int rows = 25;
     bool reports_size = true; // false: the pty says 0x0, as some serial lines do
-    bool utf8 = true;         // false: the emulator reads single bytes (a Latin-1 terminal)
+    bool utf8 = true;         // false: the emulator is a Latin-1 terminal
 };
 
 // One cell as the emulator shows it.
@@ -215,6 +215,7 @@ class PtySession {
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     std::string transcript;
+    bool latin1 = false;
     // DEC private mode tracking.
     std::vector<std::pair<int, bool>> modes; // mode, currently set
     std::vector<int> modes_seen;

@@ -299,4 +299,109 @@ TEST(TerminalKinds, CtrlLTypesNothingInAField) {
     ASSERT_TRUE(s.wait_for_text("Poll period : 27 sec")) << s.dump();
 }
 
+// The locales: UTF-8 ones and C draw UTF-8; a Latin-1 one (made here with localedef)
+// draws lines through the alternate character set, Latin-1 characters as themselves and
+// ASCII for the rest. No screen shows a question mark or a replacement character, and
+// the ring grid's set and clear marks, the background's shade and the field's fill stay
+// apart from each other and from text.
+struct LocaleCase {
+    const char* name;
+    const char* lc_all;
+    const char* charset; // TAMSETUP_CHARSET, or nullptr
+    bool latin1_terminal;
+};
+
+class DrawsInLocale : public ::testing::TestWithParam<LocaleCase> {
+  protected:
+    TempDir locales;
+    bool make_latin1_locale() {
+        const std::string command = "localedef -i en_US -f ISO-8859-1 " +
+                                    locales.file("en_US.ISO-8859-1") + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+int marks_of(const PtySession& s, char32_t ch) {
+    int n = 0;
+    for (int row = 0; row < s.rows(); ++row)
+        for (int col = 0; col < s.cols(); ++col) n += s.cell(col, row).ch == ch;
+    return n;
+}
+
+void expect_no_question_marks(const PtySession& s, const char* where) {
+    EXPECT_EQ(marks_of(s, U'?'), 0) << where << s.dump();
+    EXPECT_EQ(marks_of(s, 0xFFFD), 0) << where << s.dump();
+}
+
+bool is_text(char32_t ch) {
+    return (ch >= U'0' && ch <= U'9') || (ch >= U'A' && ch <= U'Z') || (ch >= U'a' && ch <= U'z');
+}
+
+TEST_P(DrawsInLocale, EveryScreenWithoutQuestionMarksAndWithDistinctMarks) {
+    const LocaleCase& c = GetParam();
+    TempDir dir;
+    PtyOptions options = in_dir(dir);
+    options.env.push_back({"LC_ALL", c.lc_all});
+    if (c.charset) options.env.push_back({"TAMSETUP_CHARSET", c.charset});
+    options.utf8 = !c.latin1_terminal;
+    if (std::string(c.lc_all) == "en_US.ISO-8859-1") {
+        if (!make_latin1_locale())
+            GTEST_SKIP() << "localedef could not make en_US.ISO-8859-1 (the locales package "
+                            "with its sources is needed)";
+        options.env.push_back({"LOCPATH", locales.path()});
+    }
+    PtySession s(tamsetup_binary(), {}, options);
+    ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    expect_no_question_marks(s, "main screen");
+    const char32_t corner = s.cell(0, 0).ch, shade = s.cell(2, 20).ch;
+    EXPECT_TRUE(corner == U'┌' || corner == U'+') << s.dump();
+    EXPECT_NE(shade, U' ') << s.dump();
+    EXPECT_FALSE(is_text(shade)) << s.dump();
+
+    s.send("m"); // a menu
+    ASSERT_TRUE(s.wait_for_text("Border character")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    expect_no_question_marks(s, "menu");
+    s.send("\x1b");
+    ASSERT_TRUE(s.wait_quiet());
+
+    s.send("r"); // the ring grid: Sunday set, Monday cleared
+    ASSERT_TRUE(s.wait_for_text("Sunday from")) << s.dump();
+    s.send("s");
+    s.send(keys::down);
+    s.send("c");
+    ASSERT_TRUE(s.wait_for_text("Monday from")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    expect_no_question_marks(s, "ring grid");
+    const char32_t set = s.cell(18 + 5, 10).ch, clear = s.cell(18 + 5, 11).ch;
+    EXPECT_NE(set, clear) << s.dump();
+    EXPECT_NE(set, shade) << s.dump();
+    EXPECT_FALSE(is_text(set)) << s.dump();
+    EXPECT_FALSE(is_text(clear)) << s.dump();
+    s.send("\x1b");
+    ASSERT_TRUE(s.wait_quiet());
+
+    s.send("f"); // a field editor on the first path
+    ASSERT_TRUE(s.wait_for_text("Abort")) << s.dump();
+    s.send("a");
+    ASSERT_TRUE(s.wait_quiet());
+    s.send("ab"); // typed over the start of the name
+    ASSERT_TRUE(s.wait_quiet());
+    expect_no_question_marks(s, "field editor");
+    const char32_t fill = s.cell(60, 8).ch; // past the name, in the field's fill
+    EXPECT_EQ(s.cell(12, 8).ch, U'a') << s.dump();
+    EXPECT_EQ(s.cell(13, 8).ch, U'b') << s.dump();
+    EXPECT_FALSE(is_text(fill)) << s.dump();
+    EXPECT_NE(fill, U' ') << s.dump();
+    EXPECT_NE(fill, set) << s.dump();
+    s.send("\x1b");
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalKinds, DrawsInLocale,
+                         ::testing::Values(LocaleCase{"c_utf8", "C.UTF-8", nullptr, false},
+                                           LocaleCase{"c", "C", nullptr, false},
+                                           LocaleCase{"latin1", "en_US.ISO-8859-1", nullptr, true},
+                                           LocaleCase{"c_forced_ascii", "C", "ascii", false},
+                                           LocaleCase{"c_forced_locale", "C", "locale", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace
