@@ -1,24 +1,38 @@
+// Writing the settings file through a temporary file in the same directory, renamed over
+// the old one, or in place where a rename would break its links. What is written is
+// settings_file.cpp's.
 #include "settings/safe_write.h"
 
+#include "settings/access_copy.h"
+#include "settings/temp_names.h"
+
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
-#include <string>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 ssize_t (*settings_write_call)(int fd, const void* data, size_t size) = ::write;
+int (*settings_fsync_call)(int fd) = ::fsync;
+int (*settings_link_call)(int from_dir, const char* from, int to_dir, const char* to,
+                          int flags) = ::linkat;
+int (*settings_rename_call)(int from_dir, const char* from, int to_dir,
+                            const char* to) = ::renameat;
+void (*settings_before_open_hook)() = nullptr;
+bool settings_try_unnamed_temp = true;
+
+void reset_safe_write_state() {
+    settings_write_call = ::write;
+    settings_fsync_call = ::fsync;
+    settings_link_call = ::linkat;
+    settings_rename_call = ::renameat;
+    settings_before_open_hook = nullptr;
+    settings_try_unnamed_temp = true;
+}
 
 namespace {
 
-constexpr int MAX_LINK_HOPS = 40;
 constexpr int TEMP_NAME_TRIES = 100;
-// Enough of the file's own name to tell whose temporary file it is, short enough that the
-// temporary name stays within the system's limit for one name.
-constexpr size_t TEMP_BASE_CHARS = 100;
 
 // Cleaning up after a failure must not change the errno that says why it failed.
 void close_quietly(int fd) {
@@ -28,69 +42,15 @@ void close_quietly(int fd) {
     errno = saved;
 }
 
-void unlink_quietly(const std::string& path) {
+void unlink_quietly(int dir_fd, const std::string& name) {
     const int saved = errno;
-    unlink(path.c_str());
+    unlinkat(dir_fd, name.c_str(), 0);
     errno = saved;
 }
 
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links at the end of path, also to a target that doesn't exist yet, so
-// that the file the link names is the one written.
-bool resolve_links(std::string& path) {
-    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length < 0) return false;
-        if (size_t(length) >= sizeof target) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string link(target, size_t(length));
-        path = link[0] == '/' ? link : directory_of(path) + "/" + link;
-    }
-    errno = ELOOP;
-    return false;
-}
-
-uint64_t random_bits() {
-    uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits)) return bits;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ uint64_t(now.tv_sec);
-}
-
-// Creates a file that did not exist before, with a name no other writer picks, in the
-// directory of target. Returns its descriptor, or -1 with errno.
-int create_temp(const std::string& target, mode_t mode, std::string& temp_path) {
-    static unsigned serial;
-    const std::string prefix =
-        directory_of(target) + "/." + name_of(target).substr(0, TEMP_BASE_CHARS) + ".";
-    for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
-        char unique[64];
-        std::snprintf(unique, sizeof unique, "%ld.%u.%016llx.tmp", long(getpid()), serial++,
-                      static_cast<unsigned long long>(random_bits()));
-        temp_path = prefix + unique;
-        const int fd =
-            open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+SaveFailure fail(SaveFailure failure, int error) {
+    errno = error;
+    return failure;
 }
 
 // Every byte, through short writes and interruptions.
@@ -111,100 +71,183 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// The old way, kept where a rename would break the file's links: overwrite from the
-// start, cut to the new length, flush. Takes over fd.
-int write_in_place(int fd, const uint8_t* data, size_t size) {
+// Overwrite from the start, cut to the new length, flush. Takes over fd.
+SaveFailure write_in_place(int fd, const uint8_t* data, size_t size) {
     if (lseek(fd, 0, SEEK_SET) < 0 || !write_all(fd, data, size) ||
-        ftruncate(fd, off_t(size)) != 0 || fsync(fd) != 0) {
+        ftruncate(fd, off_t(size)) != 0 || settings_fsync_call(fd) != 0) {
         close_quietly(fd);
-        return -1;
+        return SaveFailure::system_error;
     }
-    return close(fd);
+    return close(fd) == 0 ? SaveFailure::none : SaveFailure::system_error;
 }
 
-// Makes the rename itself last. The new file is in place by then, so a failure here is
-// not reported as a failed save.
-void sync_directory(const std::string& target) {
-    const int fd = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// Makes the new name last. The new bytes are in place by then, so a failure here is a
+// save that may not be durable, not a failed one.
+SaveFailure sync_directory(int dir_fd, bool dir_path_only) {
+    if (dir_path_only) return fail(SaveFailure::not_durable, EBADF);
+    return settings_fsync_call(dir_fd) == 0 ? SaveFailure::none : SaveFailure::not_durable;
 }
 
-// The replacement takes the old file's owner and group where the process may give them,
-// then its permission bits (after the owner, which may clear set-id bits).
-bool copy_ownership_and_mode(int fd, const struct stat& old) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
-        // Not allowed to keep them: the file becomes the saver's, as any new file would.
+// A new file that no other writer can have, in the directory: without a name where the
+// file system allows it (nothing is left behind by a crash before it is linked in), else
+// under a temporary name. Returns its descriptor, or -1 with errno.
+int create_new_file(int dir_fd, const std::string& target, mode_t mode, bool unnamed,
+                    std::string& temp) {
+    temp.clear();
+    if (unnamed) return openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
+        temp = temp_name_for(target);
+        const int fd = openat(dir_fd, temp.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    return fchmod(fd, old.st_mode & 07777) == 0;
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives an unnamed new file the name to_name (a temporary one, or the final one when
+// nothing is there). Linking through /proc/self/fd needs no privilege.
+bool link_unnamed(int fd, int dir_fd, const std::string& to_name) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return settings_link_call(AT_FDCWD, self, dir_fd, to_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Links an unnamed new file in under a fresh temporary name.
+bool link_under_temp_name(int fd, int dir_fd, const std::string& target, std::string& temp) {
+    for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
+        temp = temp_name_for(target);
+        if (link_unnamed(fd, dir_fd, temp)) return true;
+        if (errno != EEXIST) break;
+    }
+    temp.clear();
+    return false;
+}
+
+enum class Step { done, in_place, named_instead };
+
+struct Attempt {
+    Step step = Step::done;
+    SaveFailure failure = SaveFailure::none;
+};
+
+Attempt done(SaveFailure failure) {
+    return {Step::done, failure};
+}
+
+// One try at writing the new bytes to a new file and renaming it over the old one
+// (existing, with status old), or, with existing -1, creating the file.
+Attempt replace(int dir_fd, bool dir_path_only, const std::string& name, int existing,
+                const struct stat& old, const uint8_t* data, size_t size, bool unnamed) {
+    // A new file gets read and write permission less the umask from the system itself;
+    // a replacement starts private and takes the old file's access.
+    std::string temp;
+    const int fd = create_new_file(dir_fd, name, existing >= 0 ? 0600 : 0666, unnamed, temp);
+    if (fd < 0) {
+        if (unnamed) return {Step::named_instead, SaveFailure::none};
+        if (existing >= 0 && (errno == EACCES || errno == EPERM)) return {Step::in_place, {}};
+        return done(SaveFailure::system_error);
+    }
+    auto discard = [&] {
+        close_quietly(fd);
+        if (!temp.empty()) unlink_quietly(dir_fd, temp);
+    };
+    if (!write_all(fd, data, size)) {
+        discard();
+        return done(SaveFailure::system_error);
+    }
+    if (existing >= 0 && !copy_access(existing, old, fd)) {
+        discard();
+        return {Step::in_place, {}};
+    }
+    if (settings_fsync_call(fd) != 0) {
+        discard();
+        return done(SaveFailure::system_error);
+    }
+    if (unnamed) {
+        // A missing file is linked in under its own name at once: no temporary name is
+        // ever seen, and a file that appeared meanwhile is not overwritten.
+        const bool linked = existing < 0 ? link_unnamed(fd, dir_fd, name)
+                                         : link_under_temp_name(fd, dir_fd, name, temp);
+        if (!linked) {
+            discard();
+            if (existing < 0 && errno == EEXIST) return done(SaveFailure::system_error);
+            return {Step::named_instead, SaveFailure::none};
+        }
+        if (existing < 0) {
+            close_quietly(fd);
+            return done(sync_directory(dir_fd, dir_path_only));
+        }
+    }
+    if (close(fd) != 0) {
+        unlink_quietly(dir_fd, temp);
+        return done(SaveFailure::system_error);
+    }
+    if (settings_rename_call(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
+        unlink_quietly(dir_fd, temp);
+        // A sticky directory lets only the file's owner replace it, and a file that is a
+        // mount point (a bind mount) can't be renamed over; the file itself may still be
+        // written.
+        if (existing >= 0 &&
+            (errno == EACCES || errno == EPERM || errno == EBUSY || errno == EXDEV))
+            return {Step::in_place, {}};
+        return done(SaveFailure::system_error);
+    }
+    return done(sync_directory(dir_fd, dir_path_only));
 }
 
 } // namespace
 
-int write_file_safely(const char* name, const uint8_t* data, size_t size) {
-    std::string path = name;
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (!resolve_links(path)) return -1;
+SaveFailure write_file_safely(int dir_fd, bool dir_path_only, const std::string& name,
+                              const uint8_t* data, size_t size, const FileIdentity* expected) {
+    remove_stale_temps(dir_fd, name);
 
-    // An existing file must be openable for writing, as it always had to be; the
-    // descriptor also serves the in-place write.
-    int existing = -1;
+    // What the name is now, without opening it: a device or a pipe is never opened.
+    struct stat seen {};
+    if (fstatat(dir_fd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(seen.st_mode)) return fail(SaveFailure::name_changed, ELOOP);
+        if (S_ISDIR(seen.st_mode)) return fail(SaveFailure::not_regular, EISDIR);
+        if (!S_ISREG(seen.st_mode)) return fail(SaveFailure::not_regular, EINVAL);
+    } else if (errno != ENOENT) {
+        return SaveFailure::system_error;
+    }
+    if (settings_before_open_hook) settings_before_open_hook();
+
+    // An existing file must be openable for writing, as it always had to be. The checks
+    // below are of this descriptor, and the in-place write goes through it, so a name
+    // swapped after the look above is never written through.
+    int existing =
+        openat(dir_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat old {};
-    if (stat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            errno = EISDIR;
-            return -1;
-        }
-        if (!S_ISREG(old.st_mode)) {
-            errno = EINVAL;
-            return -1;
-        }
-        existing = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (existing < 0) return -1;
+    if (existing < 0) {
+        if (errno == ELOOP) return SaveFailure::name_changed;
+        if (errno == EISDIR) return SaveFailure::not_regular;
+        if (errno == ENXIO) return fail(SaveFailure::not_regular, EINVAL); // a pipe
+        if (errno != ENOENT) return SaveFailure::system_error;
+    } else {
         if (fstat(existing, &old) != 0) {
             close_quietly(existing);
-            return -1;
+            return SaveFailure::system_error;
         }
-        if (old.st_nlink > 1) return write_in_place(existing, data, size);
-    } else if (errno != ENOENT) {
-        return -1;
-    }
-
-    // A new file gets read and write permission less the umask from the system itself;
-    // a replacement starts private and takes the old file's mode below.
-    std::string temp;
-    const int fd = create_temp(path, existing >= 0 ? 0600 : 0666, temp);
-    if (fd < 0) {
-        if (existing >= 0 && (errno == EACCES || errno == EPERM))
+        if (!S_ISREG(old.st_mode)) {
+            close(existing);
+            return fail(SaveFailure::not_regular, EINVAL);
+        }
+        if (old.st_nlink > 1) {
+            if (expected &&
+                !(expected->known && expected->dev == old.st_dev && expected->ino == old.st_ino)) {
+                close(existing);
+                return fail(SaveFailure::other_file, EPERM);
+            }
             return write_in_place(existing, data, size);
-        close_quietly(existing);
-        return -1;
+        }
     }
 
-    const bool written = write_all(fd, data, size) &&
-                         (existing < 0 || copy_ownership_and_mode(fd, old)) && fsync(fd) == 0;
-    if (!written) close_quietly(fd);
-    const bool closed = written && close(fd) == 0;
-    if (!closed) {
-        unlink_quietly(temp);
-        close_quietly(existing);
-        return -1;
-    }
-
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        unlink_quietly(temp);
-        // A sticky directory lets only the file's owner replace it; the file itself may
-        // still be written.
-        if (existing >= 0 && (errno == EACCES || errno == EPERM))
-            return write_in_place(existing, data, size);
-        close_quietly(existing);
-        return -1;
-    }
-    if (existing >= 0) close(existing);
-    sync_directory(path);
-    return 0;
+    Attempt attempt =
+        replace(dir_fd, dir_path_only, name, existing, old, data, size, settings_try_unnamed_temp);
+    if (attempt.step == Step::named_instead)
+        attempt = replace(dir_fd, dir_path_only, name, existing, old, data, size, false);
+    if (attempt.step == Step::in_place) return write_in_place(existing, data, size);
+    close_quietly(existing);
+    return attempt.failure;
 }

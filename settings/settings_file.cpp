@@ -1,3 +1,5 @@
+// Loading and saving the settings file: the name, the versions, the copy between the record
+// and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
 #include "settings/config_record.h"
@@ -6,6 +8,7 @@
 #include "settings/safe_write.h"
 #include "settings/working_vars.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -55,23 +58,68 @@ ConfigRecord& the_record() {
 
 void build_settings_path() {
     std::memset(settings_path, 0, sizeof settings_path);
-    const size_t length = strnlen(settings_name, PATH_SIZE - 1);
+    const size_t length = strnlen(settings_name, sizeof settings_name - 1);
     if (length > 0)
         std::memcpy(settings_path, settings_name, length);
     else
         std::memcpy(settings_path, DEFAULT_SETTINGS_NAME, sizeof DEFAULT_SETTINGS_NAME);
 }
 
-// Up to size bytes from the start of the file; returns how many arrived.
-size_t read_up_to(int fd, uint8_t* buffer, size_t size) {
+// Up to limit bytes from the start of the file into bytes, and whether there was more.
+// Returns false with errno when a read fails.
+bool read_file(int fd, std::vector<uint8_t>& bytes, size_t limit, bool& complete) {
+    bytes.resize(limit + 1);
     size_t count = 0;
-    while (count < size) {
-        const ssize_t got = read(fd, buffer + count, size - count);
+    while (count < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + count, bytes.size() - count);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0) return false;
+        if (got == 0) break;
         count += size_t(got);
     }
-    return count;
+    complete = count <= limit;
+    bytes.resize(complete ? count : limit);
+    return true;
+}
+
+// Opens and reads the resolved file into loaded_settings. Only a regular file is opened,
+// without following a link and without waiting, so that a pipe or a device under the
+// name is never read.
+LoadOutcome read_settings_file(LoadedSettings& loaded) {
+    const SettingsLocation& where = loaded.location;
+    struct stat seen {};
+    if (fstatat(where.dir_fd, where.name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        load_error = errno;
+        return errno == ENOENT ? LoadOutcome::no_file : LoadOutcome::unreadable;
+    }
+    if (!S_ISREG(seen.st_mode)) return LoadOutcome::not_regular;
+    // What was at the name, read or not: a save writes in place only through this file.
+    loaded.dev = seen.st_dev;
+    loaded.ino = seen.st_ino;
+    loaded.identity_known = true;
+    const int fd = openat(where.dir_fd, where.name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        load_error = errno;
+        return LoadOutcome::unreadable;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        load_error = errno;
+        close(fd);
+        return LoadOutcome::not_regular;
+    }
+    const bool read_ok = read_file(fd, loaded.bytes, LOADED_BYTES_LIMIT, loaded.bytes_complete);
+    load_error = read_ok ? 0 : errno;
+    close(fd);
+    if (!read_ok) {
+        loaded.bytes.clear();
+        return LoadOutcome::unreadable;
+    }
+    loaded.file_found = true;
+    loaded.dev = info.st_dev;
+    loaded.ino = info.st_ino;
+    return loaded.bytes.size() > CONFIG_RECORD_SIZE ? LoadOutcome::too_long : LoadOutcome::loaded;
 }
 
 void copy_record_to_working_vars(const ConfigRecord& record) {
@@ -99,26 +147,42 @@ void copy_working_vars_to_record(ConfigRecord& record) {
 
 } // namespace
 
+LoadedSettings loaded_settings;
+
+void reset_settings_file_state() {
+    release_settings_location(loaded_settings.location);
+    loaded_settings = LoadedSettings{};
+}
+
 void load_settings() {
     ConfigRecord& record = the_record();
     make_new_record(record);
     build_settings_path();
     version_warning = 0;
+    load_error = 0;
 
-    // Not blocking, so that a pipe of that name can't hold the start-up; only a plain file
-    // can be read as the settings file (a directory or a device counts as not openable).
-    const int fd = open(settings_path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    LoadedSettings& loaded = loaded_settings;
+    release_settings_location(loaded.location);
+    loaded = LoadedSettings{};
+    loaded.resolved = true;
+    if (!resolve_settings_location(settings_path, loaded.location)) {
+        load_error = loaded.location.error;
+        // A directory that isn't there holds no file: as for a missing file, the defaults
+        // and no warning (the save then says why it can't write).
+        const bool nothing_there = load_error == ENOENT || load_error == ENOTDIR;
+        load_outcome = loaded.location.unsafe_link ? LoadOutcome::unsafe_link
+                       : nothing_there             ? LoadOutcome::no_file
+                                                   : LoadOutcome::no_directory;
         return;
     }
+    load_outcome = read_settings_file(loaded);
+    if (!loaded.file_found) return;
+
     // One read serves both layouts: the older one is the first 745 of the same bytes,
     // zero past the end of a short file.
     uint8_t image[CONFIG_RECORD_SIZE] = {};
-    const size_t count = read_up_to(fd, image, sizeof image);
-    close(fd);
+    const size_t count = std::min(loaded.bytes.size(), sizeof image);
+    std::memcpy(image, loaded.bytes.data(), count);
     // Past the end of a short file the record keeps its new-record bytes.
     std::memcpy(record.bytes, image, count);
 
@@ -134,18 +198,44 @@ void load_settings() {
         OldConfigRecord old;
         std::memcpy(old.bytes, image, sizeof old.bytes);
         convert_old_settings(&record, &old);
+    } else if (version > CURRENT_VERSION && load_outcome == LoadOutcome::loaded) {
+        load_outcome = LoadOutcome::too_new;
     }
     copy_record_to_working_vars(record);
 }
 
 int save_settings() {
     ConfigRecord& record = the_record();
-    if (settings_path[0] == 0) build_settings_path();
+    if (!loaded_settings.resolved) {
+        // Nothing was loaded: the name is resolved now, by the same rules.
+        if (settings_path[0] == 0) build_settings_path();
+        loaded_settings.resolved = true;
+        resolve_settings_location(settings_path, loaded_settings.location);
+    }
+    const SettingsLocation& where = loaded_settings.location;
+    if (where.unsafe_link) {
+        save_failure = SaveFailure::unsafe_link;
+        save_error = errno = EPERM;
+        return -1;
+    }
+    if (where.dir_fd < 0) {
+        save_failure = SaveFailure::system_error;
+        save_error = errno = where.error;
+        return -1;
+    }
 
     copy_working_vars_to_record(record);
     const int n = pack_paths(record);
     // The fixed part, the packed strings and one byte more: the record's byte just past
     // the strings, whatever it holds.
     const size_t size = size_t(OFF_STRINGS + n + 1);
-    return write_file_safely(settings_path, record.bytes, size) == 0 ? 0 : -1;
+    const FileIdentity loaded_file = {loaded_settings.identity_known, loaded_settings.dev,
+                                      loaded_settings.ino};
+    save_failure = write_file_safely(where.dir_fd, where.dir_path_only, where.name, record.bytes,
+                                     size, &loaded_file);
+    save_error = errno;
+    const bool written =
+        save_failure == SaveFailure::none || save_failure == SaveFailure::not_durable;
+    if (!written) errno = save_error;
+    return written ? 0 : -1;
 }

@@ -1,9 +1,12 @@
 // The working variables: the settings as the editors change them between loading and
 // saving. load_settings fills them from the record, save_settings copies them back.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 constexpr int PATH_SIZE = 64; // 63 characters and the terminator
+// The settings file name may be as long as the system allows a path to be.
+constexpr int SETTINGS_NAME_SIZE = PATH_MAX;
 
 extern uint16_t reserved_color_a;
 extern uint16_t border_color;
@@ -43,8 +46,12 @@ extern char status_dir[PATH_SIZE];
 extern char opus_dir[PATH_SIZE];
 
 // The settings file name given on the command line (empty: the default name).
-extern char settings_name[PATH_SIZE];
+extern char settings_name[SETTINGS_NAME_SIZE];
 // The file being edited, fixed by load_settings.
-extern char settings_path[PATH_SIZE];
+extern char settings_path[SETTINGS_NAME_SIZE];
 // 0, or 1 for a refused old file, 2 for a converted one.
 extern int version_warning;
+
+// Every working variable and file name back to its start-up value (colors 0 until the
+// display set-up chooses them).
+void reset_working_vars_state();

@@ -1,8 +1,13 @@
-// The main screen, its clock, and the version warnings.
+// The main screen, its clock, and the warnings about the settings file at start.
 #pragma once
 #include <cstdint>
 
 extern int32_t clock_next_update;
+// Set at start when this user may not write the settings file (or create it): row 2 then
+// says so beside the name, before any edit is made.
+extern bool settings_read_only;
+// The clock never drawn, as at start-up.
+void reset_main_screen_state();
 
 void run_main_screen();
 void show_clock();

@@ -1,3 +1,6 @@
+// The real terminal: starts and ends curses, presents the cells, waits for input, and
+// handles resizes, suspends and ending signals. Each of those is done by its own file;
+// this one puts them together behind the terminal seam.
 #include "terminal/ncurses_terminal.h"
 
 #include "terminal/key_codes.h"
@@ -33,6 +36,7 @@ class NcursesTerminal final : public Terminal {
     int color_count() override { return colors; }
     int row_count() override { return start_rows; }
     void restore() override;
+    void act_on_signals() override;
     bool is_open() const { return screen != nullptr; }
 
   private:
@@ -178,6 +182,11 @@ void NcursesTerminal::repaint() {
     werase(stdscr);
     clearok(curscr, TRUE);
     show();
+}
+
+void NcursesTerminal::act_on_signals() {
+    if (int sig = pending_termination()) end_by_signal(sig);
+    if (terminal_gone(STDIN_FILENO)) end_by_signal(SIGHUP);
 }
 
 bool NcursesTerminal::handle_signals() {

@@ -1,6 +1,7 @@
 // The help file that ships with the program: every help key the program can ask for finds
 // its topic, each topic's window fits the screen and leaves the item it explains in view,
 // and each text line keeps the file's rules.
+#include "editors/editor_windows.h"
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "test_support.h"
@@ -151,7 +152,9 @@ TEST(ShippedHelpFile, EveryTopicFitsTheScreenAndKeepsTheRules) {
             // frame, as in every window.
             const std::string shown = shown_text(line);
             EXPECT_LE(long(shown.size()), t.width - 1) << "fits the width";
-            if (!shown.empty()) EXPECT_EQ(shown[0], ' ') << "starts with the margin";
+            if (!shown.empty()) {
+                EXPECT_EQ(shown[0], ' ') << "starts with the margin";
+            }
             if (!line.empty()) {
                 char last = line.back();
                 EXPECT_TRUE(last != '~' && last != '&' && last != '*') << "ends in markup";

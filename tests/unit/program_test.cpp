@@ -5,9 +5,11 @@
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/program.h"
+#include "shell/reset_state.h"
 #include "terminal/key_codes.h"
 #include "test_support.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,12 +32,12 @@ std::vector<char> file_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Ends the run as soon as the script is used up, even while the clock has a deadline
-// (the plain twin would then let time pass for ever).
-struct StoppingTerminal : HeadlessTerminal {
-    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
-        if (script_done()) throw ScriptEnded{};
-        return HeadlessTerminal::wait_input(deadline_ms);
+// Keeps every picture the program presents.
+struct RecordingTerminal : HeadlessTerminal {
+    std::vector<std::vector<uint8_t>> pictures;
+    void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override {
+        HeadlessTerminal::present(cells, cursor_col, cursor_row, shape);
+        pictures.emplace_back(shown, shown + SCREEN_BYTES);
     }
 };
 
@@ -90,39 +92,6 @@ TEST_F(Program, ClockKeepsTimeWhileTheMenuWaits) {
     EXPECT_EQ(screen_text(39, 1, 39), "Wednesday, September 30, 2026  12:02 pm");
 }
 
-struct CommandLineCase {
-    std::vector<std::string> args;
-    std::string name;
-};
-
-TEST(CommandLine, SwitchesIgnoredLastNameWinsCutTo63) {
-    const std::string long70(70, 'n');
-    const CommandLineCase cases[] = {
-        {{}, ""},
-        {{"/x", "-q"}, ""},
-        {{"a.inf"}, "a.inf"},
-        {{"-x", "a.inf", "/y"}, "a.inf"},
-        {{"a.inf", "b.inf"}, "b.inf"},
-        {{long70}, long70.substr(0, 63)},
-        {{long70, "short.inf"}, "short.inf"},
-        {{"short.inf", "-", "/"}, "short.inf"},
-    };
-    for (const CommandLineCase& c : cases) {
-        std::memset(settings_name, 'z', sizeof settings_name);
-        settings_name[0] = '\0';
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "tamsetup");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        read_command_line(int(argv.size()), argv.data());
-        EXPECT_EQ(std::string(settings_name), c.name);
-        if (c.name.empty()) continue;
-        // The rest of the buffer is cleared, so nothing of a longer earlier name is left.
-        for (size_t i = c.name.size(); i < sizeof settings_name; ++i)
-            EXPECT_EQ(settings_name[i], '\0') << c.name << " at " << i;
-    }
-}
-
 TEST_F(Program, QuitAndSaveWritesTheDefaultFileAndPutsTheScreenBack) {
     for (int i = 0; i < SCREEN_BYTES; ++i) screen_buffer[i] = uint8_t(i * 7);
     const std::vector<uint8_t> before(screen_buffer, screen_buffer + SCREEN_BYTES);
@@ -147,6 +116,25 @@ TEST_F(Program, LastNameOnTheCommandLineIsTheFileSaved) {
     EXPECT_FALSE(file_exists("first.inf"));
     EXPECT_EQ(file_bytes("second.inf").size(), 396u);
     EXPECT_STREQ(settings_path, "second.inf");
+}
+
+TEST_F(Program, NameLongerThan63IsTheFileSavedWhole) {
+    const std::string name = "settings-" + std::string(100, 'x') + ".inf";
+    const std::string cut = name.substr(0, 63);
+    term.type("q");
+    EXPECT_EQ(run({name}), 0);
+    EXPECT_EQ(file_bytes(name).size(), 396u);
+    EXPECT_FALSE(file_exists(cut));
+    EXPECT_STREQ(settings_path, name.c_str());
+}
+
+TEST_F(Program, NameTooLongToHoldEndsTheProgramBeforeTheTerminal) {
+    const std::string name(sizeof settings_name, 'n');
+    EXPECT_EQ(run({name}), 2);
+    EXPECT_EQ(term.presents, 0) << "the terminal was never drawn on";
+    EXPECT_EQ(term.restores, 0);
+    EXPECT_STREQ(settings_path, "");
+    EXPECT_FALSE(file_exists("tamrk.inf"));
 }
 
 TEST_F(Program, ExitAndAbandonLeavesTheFileAsItWas) {
@@ -176,10 +164,11 @@ TEST_F(Program, FailedSaveSaysWhyAndStaysInTheMainMenu) {
     EXPECT_EQ(save_failed_box.is_open, 1);
     const int left = save_failed_box.left, top = save_failed_box.top;
     EXPECT_EQ(screen_text(left, top, 31), "   The settings were not saved:");
-    EXPECT_EQ(screen_text(left, top + 1, 28), "   No such file or directory");
-    EXPECT_EQ(screen_text(left, top + 2, 29), " Press any key to continue...");
+    EXPECT_EQ(screen_text(left, top + 1, 25), "   no-such-dir/tamrk.inf ");
+    EXPECT_EQ(screen_text(left, top + 2, 28), "   No such file or directory");
+    EXPECT_EQ(screen_text(left, top + 3, 29), " Press any key to continue...");
     EXPECT_EQ(cell_attr(left + 3, top), highlight_color);
-    EXPECT_EQ(cell_attr(left + 3, top + 1), normal_color);
+    EXPECT_EQ(cell_attr(left + 3, top + 2), normal_color);
     EXPECT_FALSE(file_exists("no-such-dir"));
     EXPECT_EQ(main_menu.is_open, 1);
     EXPECT_EQ(term.restores, 0) << "the program has not ended";
@@ -232,6 +221,48 @@ TEST_F(Program, SaveFailedTextsFitTheirWindow) {
         EXPECT_EQ(cells, save_failed_box.width) << i;
     }
     EXPECT_LE(save_failed_box.left + save_failed_box.width + 1, 79);
+}
+
+// A run leaves menus moved, a ring schedule edited, the mouse used and windows open behind
+// "Quit and save"; after the rooms' resets a second run with the same input must show the
+// same pictures and write the same file as the first.
+TEST_F(Program, AfterTheResetsASecondRunIsTheFirstOverAgain) {
+    auto one_run = [&](std::vector<std::vector<uint8_t>>& pictures, std::vector<char>& file) {
+        std::remove("tamrk.inf");
+        RecordingTerminal t;
+        t.key(KEY_CODE_DOWN);
+        t.key(KEY_CODE_DOWN);
+        t.type("r");
+        t.key(KEY_CODE_RIGHT);
+        t.type("s");
+        t.key(KEY_CODE_ENTER);
+        t.type("s");
+        t.key(KEY_CODE_DOWN);
+        t.click(40, 12);
+        t.key(KEY_CODE_ESC);
+        t.type("m");
+        t.key(KEY_CODE_DOWN);
+        t.key(KEY_CODE_ENTER);
+        t.key(KEY_CODE_RIGHT);
+        t.key(KEY_CODE_ENTER);
+        t.key(KEY_CODE_ESC);
+        t.type("q");
+        terminal = &t;
+        EXPECT_EQ(run({}), 0);
+        terminal = &term;
+        pictures = t.pictures;
+        file = file_bytes("tamrk.inf");
+    };
+    std::vector<std::vector<uint8_t>> first, second;
+    std::vector<char> first_file, second_file;
+    one_run(first, first_file);
+    reset_all_state();
+    one_run(second, second_file);
+
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i], first[i]) << "picture " << i;
+    EXPECT_EQ(second_file, first_file);
+    EXPECT_EQ(first_file.size(), 396u);
 }
 
 } // namespace

@@ -294,6 +294,8 @@ TEST_F(SaveFailure, SymbolicLinkStaysAndItsTargetIsReplaced) {
     ASSERT_EQ(mkdir(real_dir.c_str(), 0755), 0);
     ASSERT_EQ(rename(path.c_str(), (real_dir + "/target.inf").c_str()), 0);
     ASSERT_EQ(symlink("real/target.inf", path.c_str()), 0);
+    load_settings(); // the link is followed where the name is resolved: at load
+    poll_period = 99;
     EXPECT_EQ(save_settings(), 0);
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
@@ -308,6 +310,8 @@ TEST_F(SaveFailure, SymbolicLinkStaysAndItsTargetIsReplaced) {
 TEST_F(SaveFailure, DanglingSymbolicLinkCreatesItsTarget) {
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(symlink("made.inf", path.c_str()), 0);
+    load_settings();
+    poll_period = 99;
     EXPECT_EQ(save_settings(), 0);
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
