@@ -61,6 +61,8 @@ const char* save_failure_reason(SaveFailure failure, int error) {
         return UNSAFE_LINK;
     case SaveFailure::name_changed:
         return "the name became a symbolic link after loading";
+    case SaveFailure::other_file:
+        return "another file took its place after loading";
     }
     return "";
 }

@@ -10,7 +10,8 @@ enum class LoadOutcome {
     too_long,    // longer than the record: the start of it was read
     too_new,     // a version word above this editor's: read, but maybe not settings at all
     unsafe_link, // a symbolic link someone else may have planted: not followed, no save
-    no_directory // the directory of the name could not be opened (load_error says why)
+    no_directory // the directory of the name is there but could not be opened (load_error
+                 // says why); a missing one counts as no_file
 };
 
 // Filled by load_settings.
@@ -35,7 +36,8 @@ enum class SaveFailure {
     system_error, // not written, the old file as it was; errno (save_error) says why
     not_regular,  // the name is not a regular file
     unsafe_link,  // the name is a link that is not followed
-    name_changed  // the final name became a symbolic link after load
+    name_changed, // the final name became a symbolic link after load
+    other_file    // a file with other hard links took the name's place after load
 };
 
 // Filled by save_settings.

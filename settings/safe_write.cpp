@@ -187,7 +187,7 @@ Attempt replace(int dir_fd, bool dir_path_only, const std::string& name, int exi
 } // namespace
 
 SaveFailure write_file_safely(int dir_fd, bool dir_path_only, const std::string& name,
-                              const uint8_t* data, size_t size) {
+                              const uint8_t* data, size_t size, const FileIdentity* expected) {
     remove_stale_temps(dir_fd, name);
 
     // What the name is now, without opening it: a device or a pipe is never opened.
@@ -221,7 +221,14 @@ SaveFailure write_file_safely(int dir_fd, bool dir_path_only, const std::string&
             close(existing);
             return fail(SaveFailure::not_regular, EINVAL);
         }
-        if (old.st_nlink > 1) return write_in_place(existing, data, size);
+        if (old.st_nlink > 1) {
+            if (expected &&
+                !(expected->known && expected->dev == old.st_dev && expected->ino == old.st_ino)) {
+                close(existing);
+                return fail(SaveFailure::other_file, EPERM);
+            }
+            return write_in_place(existing, data, size);
+        }
     }
 
     Attempt attempt =

@@ -21,6 +21,14 @@ extern void (*settings_before_open_hook)();
 // take the named temporary file that serves where the file system can't.
 extern bool settings_try_unnamed_temp;
 
+// The file a save expects to find at the name: the one found there at load. known is
+// false when nothing was there.
+struct FileIdentity {
+    bool known = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
 // Makes the file called name in the directory dir_fd hold exactly the size bytes of data.
 // Returns SaveFailure::none when it does; not_durable when the bytes are in place but the
 // directory could not be flushed; otherwise a failure, with errno set and the old file
@@ -35,5 +43,9 @@ extern bool settings_try_unnamed_temp;
 // overwritten in place through the descriptor that was checked: from its start, cut to
 // length, flushed, every step checked. A file that may not be opened for writing is
 // never replaced; a missing one is created with read and write permission less the umask.
+// With expected given, a file with other hard links is written only when it is that file:
+// one that took the name's place after load may be someone else's, and is refused
+// (SaveFailure::other_file).
 SaveFailure write_file_safely(int dir_fd, bool dir_path_only, const std::string& name,
-                              const uint8_t* data, size_t size);
+                              const uint8_t* data, size_t size,
+                              const FileIdentity* expected = nullptr);

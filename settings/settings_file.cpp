@@ -91,6 +91,10 @@ LoadOutcome read_settings_file(LoadedSettings& loaded) {
         return errno == ENOENT ? LoadOutcome::no_file : LoadOutcome::unreadable;
     }
     if (!S_ISREG(seen.st_mode)) return LoadOutcome::not_regular;
+    // What was at the name, read or not: a save writes in place only through this file.
+    loaded.dev = seen.st_dev;
+    loaded.ino = seen.st_ino;
+    loaded.identity_known = true;
     const int fd = openat(where.dir_fd, where.name.c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -156,8 +160,12 @@ void load_settings() {
     loaded.resolved = true;
     if (!resolve_settings_location(settings_path, loaded.location)) {
         load_error = loaded.location.error;
-        load_outcome =
-            loaded.location.unsafe_link ? LoadOutcome::unsafe_link : LoadOutcome::no_directory;
+        // A directory that isn't there holds no file: as for a missing file, the defaults
+        // and no warning (the save then says why it can't write).
+        const bool nothing_there = load_error == ENOENT || load_error == ENOTDIR;
+        load_outcome = loaded.location.unsafe_link ? LoadOutcome::unsafe_link
+                       : nothing_there             ? LoadOutcome::no_file
+                                                   : LoadOutcome::no_directory;
         return;
     }
     load_outcome = read_settings_file(loaded);
@@ -214,8 +222,10 @@ int save_settings() {
     // The fixed part, the packed strings and one byte more: the record's byte just past
     // the strings, whatever it holds.
     const size_t size = size_t(OFF_STRINGS + n + 1);
-    save_failure =
-        write_file_safely(where.dir_fd, where.dir_path_only, where.name, record.bytes, size);
+    const FileIdentity loaded_file = {loaded_settings.identity_known, loaded_settings.dev,
+                                      loaded_settings.ino};
+    save_failure = write_file_safely(where.dir_fd, where.dir_path_only, where.name, record.bytes,
+                                     size, &loaded_file);
     save_error = errno;
     const bool written =
         save_failure == SaveFailure::none || save_failure == SaveFailure::not_durable;

@@ -18,7 +18,9 @@ struct LoadedSettings {
     bool file_found = false;    // false: "no file" (or nothing that could be read)
     std::vector<uint8_t> bytes; // the file's bytes as read, up to LOADED_BYTES_LIMIT
     bool bytes_complete = true; // false when the file went on past LOADED_BYTES_LIMIT
-    dev_t dev = 0;              // the identity of the file that was read
+    // The identity of the file found at the name (read or not), when one was found.
+    bool identity_known = false;
+    dev_t dev = 0;
     ino_t ino = 0;
 };
 extern LoadedSettings loaded_settings;

@@ -122,14 +122,39 @@ TEST_F(LoadOutcomes, NonRegularFilesAreRefusedWithoutWaiting) {
     EXPECT_TRUE(S_ISDIR(status_of(directory).st_mode));
 }
 
-TEST_F(LoadOutcomes, MissingDirectoryIsReported) {
-    name_settings_file(dir.file("gone/tamrk.inf"));
-    load_settings();
-    EXPECT_EQ(load_outcome, LoadOutcome::no_directory);
-    EXPECT_EQ(load_error, ENOENT);
-    EXPECT_EQ(save_settings(), -1);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(save_failure, SaveFailure::system_error);
+// A directory that isn't there holds no file: no warning, as for a missing file, and
+// the save says why it can't write.
+TEST_F(LoadOutcomes, MissingDirectoryIsNoFile) {
+    for (const char* name : {"gone/tamrk.inf", "tamrk.inf/inner.inf"}) {
+        SCOPED_TRACE(name);
+        write_bytes(path, image_of(3032, 396));
+        name_settings_file(dir.file(name));
+        load_settings();
+        EXPECT_EQ(load_outcome, LoadOutcome::no_file);
+        EXPECT_FALSE(load_outcome_needs_warning(load_outcome));
+        EXPECT_EQ(save_settings(), -1);
+        EXPECT_TRUE(errno == ENOENT || errno == ENOTDIR) << strerror(errno);
+        EXPECT_EQ(save_failure, SaveFailure::system_error);
+    }
+}
+
+// A directory on the way that may not be entered: the file may well be there, so a
+// warning with the reason.
+TEST_F(LoadOutcomes, ClosedDirectoryIsReportedWithItsReason) {
+    const std::string closed = dir.file("closed");
+    ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((closed + "/inner").c_str(), 0755), 0);
+    write_bytes(closed + "/inner/tamrk.inf", image_of(3032, 396));
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    name_settings_file(closed + "/inner/tamrk.inf");
+    const ChildOutcome outcome = run_unprivileged([] {
+        load_settings();
+        errno = load_error;
+        if (!load_outcome_needs_warning(load_outcome)) return -4;
+        return int(load_outcome);
+    });
+    ASSERT_EQ(outcome.result, int(LoadOutcome::no_directory));
+    EXPECT_EQ(outcome.error, EACCES);
 }
 
 // Names up to the system's path limit are kept whole.

@@ -24,7 +24,10 @@ class SharedSave : public ::testing::Test {
         old_bytes = default_settings_image();
         put_word(old_bytes, OFF_POLL_PERIOD, 1234);
     }
-    void TearDown() override { settings_before_open_hook = nullptr; }
+    void TearDown() override {
+        settings_before_open_hook = nullptr;
+        settings_rename_call = ::renameat;
+    }
 
     // What a save writes after load_and_edit.
     static Bytes new_bytes() {
@@ -174,6 +177,21 @@ TEST_F(SharedSave, NameSwappedForALinkBeforeTheOpenIsNotWrittenThrough) {
     EXPECT_EQ(read_bytes(victim), secret_bytes());
 }
 
+// Between load and save the name becomes another hard link of someone else's file
+// (which would be written in place): refused, and that file is untouched. Without the
+// check root would overwrite it wherever the kernel lets such links be made.
+TEST_F(SharedSave, NameSwappedForAnotherFilesHardLinkIsNotWrittenThrough) {
+    write_bytes(path, old_bytes);
+    load_and_edit();
+    const std::string victim = dir.file("victim");
+    write_bytes(victim, secret_bytes());
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(link(victim.c_str(), path.c_str()), 0);
+    EXPECT_EQ(save_settings(), -1);
+    EXPECT_EQ(save_failure, SaveFailure::other_file);
+    EXPECT_EQ(read_bytes(victim), secret_bytes());
+}
+
 // The name becomes a pipe before the open: refused at once, without waiting for a reader.
 TEST_F(SharedSave, NameSwappedForAPipeBeforeTheOpenIsRefusedAtOnce) {
     write_bytes(path, old_bytes);
@@ -263,6 +281,45 @@ TEST_F(SharedSave, SaveByAGroupMemberKeepsTheOwner) {
     EXPECT_EQ(after.st_mode & 07777, 0660u);
     EXPECT_EQ(after.st_ino, before) << "written in place";
     EXPECT_EQ(read_bytes(path), new_bytes());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+}
+
+int rename_error;
+int refusing_rename(int, const char*, int, const char*) {
+    errno = rename_error;
+    return -1;
+}
+
+// A rename that the file system refuses for a file that is a mount point (EBUSY) or on
+// another mount (EXDEV): the file itself is written in place, and no temporary stays.
+TEST_F(SharedSave, RenameRefusedByAMountFallsBackToInPlace) {
+    for (const int error : {EBUSY, EXDEV}) {
+        SCOPED_TRACE(strerror(error));
+        write_bytes(path, old_bytes);
+        const ino_t before = status_of(path).st_ino;
+        load_and_edit();
+        rename_error = error;
+        settings_rename_call = refusing_rename;
+        const int result = save_settings();
+        settings_rename_call = ::renameat;
+        ASSERT_EQ(result, 0) << strerror(errno);
+        EXPECT_EQ(read_bytes(path), new_bytes());
+        EXPECT_EQ(status_of(path).st_ino, before);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+    }
+}
+
+// Any other refusal of the rename is a failed save with the old file as it was.
+TEST_F(SharedSave, RenameRefusedOtherwiseIsAFailedSave) {
+    write_bytes(path, old_bytes);
+    load_and_edit();
+    rename_error = EIO;
+    settings_rename_call = refusing_rename;
+    const int result = save_settings();
+    settings_rename_call = ::renameat;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(read_bytes(path), old_bytes);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
 }
 
