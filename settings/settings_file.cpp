@@ -3,6 +3,7 @@
 #include "settings/config_record.h"
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
+#include "settings/record_merge.h"
 #include "settings/safe_write.h"
 #include "settings/working_vars.h"
 
@@ -154,6 +155,8 @@ void load_settings() {
     version_warning = 0;
     load_error = 0;
 
+    // What a file's bytes are taken over: the merge of a file changed on disk starts there.
+    remember_values_before_load();
     LoadedSettings& loaded = loaded_settings;
     release_settings_location(loaded.location);
     loaded = LoadedSettings{};
@@ -170,12 +173,23 @@ void load_settings() {
     }
     load_outcome = read_settings_file(loaded);
     if (!loaded.file_found) return;
+    take_settings_bytes(&loaded.bytes);
+    if (version_warning == 0 && record_word(record, OFF_VERSION) > CURRENT_VERSION &&
+        load_outcome == LoadOutcome::loaded)
+        load_outcome = LoadOutcome::too_new;
+}
+
+void take_settings_bytes(const std::vector<uint8_t>* bytes) {
+    ConfigRecord& record = the_record();
+    make_new_record(record);
+    version_warning = 0;
+    if (!bytes) return;
 
     // One read serves both layouts: the older one is the first 745 of the same bytes,
     // zero past the end of a short file.
     uint8_t image[CONFIG_RECORD_SIZE] = {};
-    const size_t count = std::min(loaded.bytes.size(), sizeof image);
-    std::memcpy(image, loaded.bytes.data(), count);
+    const size_t count = std::min(bytes->size(), sizeof image);
+    std::memcpy(image, bytes->data(), count);
     // Past the end of a short file the record keeps its new-record bytes.
     std::memcpy(record.bytes, image, count);
 
@@ -191,8 +205,6 @@ void load_settings() {
         OldConfigRecord old;
         std::memcpy(old.bytes, image, sizeof old.bytes);
         convert_old_settings(&record, &old);
-    } else if (version > CURRENT_VERSION && load_outcome == LoadOutcome::loaded) {
-        load_outcome = LoadOutcome::too_new;
     }
     copy_record_to_working_vars(record);
 }

@@ -7,6 +7,7 @@
 #include "input/mouse.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "shell/changed_on_disk.h"
 #include "shell/display.h"
 #include "shell/main_screen.h"
 #include "terminal/terminal.h"
@@ -147,7 +148,9 @@ int16_t quit_and_save(Window* w) {
     const bool mouse_was_reset = mouse_active != 0;
     if (mouse_active) mouse_call(0);
 
-    if (save_settings() == 0) throw SavedAndQuit{};
+    const SaveAnswer answer = save_asking_on_change();
+    if (answer == SaveAnswer::written) throw SavedAndQuit{};
+    if (answer == SaveAnswer::back) return w->current; // the file changed; nothing written
 
     // Not written: the file is as it was. Say why and go back to the menu with every
     // edit kept, so that the cause can be fixed and the save tried again.
