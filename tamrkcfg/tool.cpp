@@ -4,6 +4,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
 #include "settings/working_vars.h"
+#include "tamrkcfg/disk_changes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,15 +37,16 @@ bool load_bytes(const std::string& bytes, std::string& error) {
 }
 
 // The one place where tamrkcfg writes a settings file: the editor's own save, to the
-// file load_settings fixed, or image to standard output for "-f -". Returns 0, or -1
-// with errno set and the file as it was.
+// file load_settings fixed, under the writers' lock and only when the file is what was
+// read; or image to standard output for "-f -". Returns 0, EXIT_CHANGED (reported), or
+// -1 with errno set and the file as it was.
 int write_settings_file(const std::vector<uint8_t>& image) {
     if (std::strcmp(settings_file_name, "-") == 0)
         return std::fwrite(image.data(), 1, image.size(), stdout) == image.size() &&
                        std::fflush(stdout) == 0
                    ? 0
                    : -1;
-    return save_settings();
+    return write_under_lock();
 }
 
 } // namespace
@@ -176,7 +178,9 @@ int finish_write(const FileCheck& before, const FieldValues& old, const WriteOpt
     if (options.dry_run) return changes ? EXIT_DIFFERENT : EXIT_SAME;
     // A filter always passes the file on; a file that would not change is not written.
     if (!changes && !to_output) return EXIT_SAME;
-    if (write_settings_file(image) != 0)
+    const int written = write_settings_file(image);
+    if (written == EXIT_CHANGED) return EXIT_CHANGED;
+    if (written != 0)
         return trouble(settings_file_name, std::string("can't write: ") + std::strerror(errno));
     return EXIT_SAME;
 }

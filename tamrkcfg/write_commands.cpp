@@ -1,8 +1,10 @@
 // The commands that write the settings file: set, reset, load and new. Each builds the
-// settings in the working variables and ends in finish_write.
+// settings in the working variables and ends in finish_write; the writers' lock is held
+// from before the file is read, so two commands changing different keys both win.
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
 #include "tamrkcfg/commands.h"
+#include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
 #include "tamrkcfg/tool.h"
 
@@ -54,6 +56,7 @@ int set_command(int argc, char** argv) {
     FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(check, old, flags.options, false, status)) return status;
     store_in_order(changes);
     return finish_write(check, old, flags.options);
@@ -72,6 +75,7 @@ int reset_command(int argc, char** argv) {
     FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(check, old, flags.options, false, status)) return status;
     std::vector<std::pair<const Field*, std::string>> changes;
     for (const Field* field : fields)
@@ -120,6 +124,7 @@ int load_command(int argc, char** argv) {
     FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(check, old, flags.options, true, status)) return status;
     store_all_fields(values);
     return finish_write(check, old, flags.options);
@@ -138,6 +143,7 @@ int new_command(int argc, char** argv) {
     FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(check, old, flags.options, true, status)) return status;
     store_all_fields(default_values());
     return finish_write(check, old, flags.options);
