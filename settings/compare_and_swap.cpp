@@ -4,6 +4,7 @@
 #include "settings/compare_and_swap.h"
 
 #include "settings/file_status.h"
+#include "settings/record_merge.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "settings/working_vars.h"
@@ -19,10 +20,8 @@ bool settings_use_save_lock = true;
 
 namespace {
 
-// What accept_disk_state took in, and the state at load it replaces: once the settings
-// are loaded anew, the load's own state counts again.
+// What accept_disk_state took in since the last load.
 DiskState accepted;
-DiskState accepted_over;
 bool have_accepted = false;
 
 bool set_place(DiskState& state, int dir_fd, const std::string& name) {
@@ -90,6 +89,11 @@ DiskState state_at_load() {
 
 } // namespace
 
+void note_settings_load() {
+    have_accepted = false;
+    remember_values_before_load();
+}
+
 bool same_disk_state(const DiskState& a, const DiskState& b) {
     if (a.presence != b.presence || a.place_known != b.place_known) return false;
     if (a.place_known && (a.dir_dev != b.dir_dev || a.dir_ino != b.dir_ino || a.name != b.name))
@@ -100,9 +104,7 @@ bool same_disk_state(const DiskState& a, const DiskState& b) {
 }
 
 DiskState expected_disk_state() {
-    DiskState at_load = state_at_load();
-    if (have_accepted && same_disk_state(at_load, accepted_over)) return accepted;
-    return at_load;
+    return have_accepted ? accepted : state_at_load();
 }
 
 DiskState look_at_disk() {
@@ -118,7 +120,6 @@ DiskState look_at_disk() {
 }
 
 void accept_disk_state(const DiskState& now) {
-    accepted_over = state_at_load();
     accepted = now;
     have_accepted = true;
 }

@@ -25,6 +25,10 @@ struct DiskState {
     std::string name;
 };
 
+// Called by load_settings before it reads: what was accepted since an earlier load no
+// longer counts, and the merge learns the settings as they stand before the load.
+void note_settings_load();
+
 // Equal bytes (or both missing, or both unreadable) and the same place.
 bool same_disk_state(const DiskState& a, const DiskState& b);
 

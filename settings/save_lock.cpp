@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+int save_lock_wait_ms = 10000;
+
 namespace {
 
 long long now_ms() {

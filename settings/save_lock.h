@@ -5,8 +5,9 @@
 #pragma once
 #include <sys/types.h>
 
-// How long a writer waits for another one to finish its compare and write.
-constexpr int SAVE_LOCK_WAIT_MS = 10000;
+// How long a writer waits for another one to finish its compare and write (tests
+// shorten it).
+extern int save_lock_wait_ms;
 
 struct SaveLock {
     int fd = -1; // a descriptor of the directory of its own, holding the lock
@@ -19,7 +20,7 @@ struct SaveLock {
 // it go. Returns true when held; false with errno when it is not: EWOULDBLOCK when another
 // writer held it all that time, EACCES when the directory may not be read (it was opened
 // only as a path), or what the file system answered when it has no locks.
-bool take_save_lock(int dir_fd, SaveLock& lock, int wait_ms = SAVE_LOCK_WAIT_MS);
+bool take_save_lock(int dir_fd, SaveLock& lock, int wait_ms = save_lock_wait_ms);
 
 // Lets the lock go; the lock is empty afterwards.
 void release_save_lock(SaveLock& lock);

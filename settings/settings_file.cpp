@@ -1,9 +1,9 @@
 #include "settings/settings_file.h"
 
+#include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
-#include "settings/record_merge.h"
 #include "settings/safe_write.h"
 #include "settings/working_vars.h"
 
@@ -155,8 +155,7 @@ void load_settings() {
     version_warning = 0;
     load_error = 0;
 
-    // What a file's bytes are taken over: the merge of a file changed on disk starts there.
-    remember_values_before_load();
+    note_settings_load();
     LoadedSettings& loaded = loaded_settings;
     release_settings_location(loaded.location);
     loaded = LoadedSettings{};
