@@ -87,8 +87,7 @@ class FieldValuesOnLoad : public ::testing::Test {
 TEST_F(FieldValuesOnLoad, EachEntryReadsTheSettingTheLoaderTookFromItsOffset) {
     Bytes image(CONFIG_RECORD_SIZE, 0);
     put_word(image, OFF_VERSION, CURRENT_VERSION);
-    for (int offset = 2; offset <= 26; offset += 2)
-        put_word(image, offset, uint16_t(0x40 + offset));
+    for (int offset = 2; offset <= 26; offset += 2) put_word(image, offset, uint16_t(0x40 + offset));
     put_word(image, OFF_SESSION_FLAGS, 0x8015);
     for (int i = 0; i < 112; ++i) image[size_t(OFF_SCHEDULE + i)] = uint8_t(i * 7 + 1);
     put_word(image, OFF_POLL_PERIOD, 11);
@@ -178,14 +177,15 @@ TEST_F(FieldValuesOnLoad, ImageIsWhatTheSaveWrites) {
 
 TEST(NewSettings, AreTheEditorsDefaultsOfAColorScreen) {
     set_startup_defaults(); // the shell's own color defaults, through the display set-up
-    const uint16_t shell_colors[] = {reserved_color_a, border_color,     reserved_color_b,
-                                     normal_color,     highlight_color,  bar_on_color,
-                                     bar_off_color,    sysop_text_color, caller_text_color,
-                                     label_color,      info_color,       mtasker_color};
+    const uint16_t shell_colors[] = {reserved_color_a, border_color,      reserved_color_b,
+                                     normal_color,     highlight_color,   bar_on_color,
+                                     bar_off_color,    sysop_text_color,  caller_text_color,
+                                     label_color,      info_color,        mtasker_color};
     start_new_settings();
-    const uint16_t ours[] = {reserved_color_a,  border_color, reserved_color_b, normal_color,
-                             highlight_color,   bar_on_color, bar_off_color,    sysop_text_color,
-                             caller_text_color, label_color,  info_color,       mtasker_color};
+    const uint16_t ours[] = {reserved_color_a, border_color,      reserved_color_b, normal_color,
+                             highlight_color,  bar_on_color,      bar_off_color,
+                             sysop_text_color, caller_text_color, label_color,
+                             info_color,       mtasker_color};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(ours[i], shell_colors[i]) << i;
     EXPECT_EQ(settings_image(), default_settings_image());
 }

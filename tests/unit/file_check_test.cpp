@@ -24,44 +24,30 @@ TEST(FileCheck, FindingsAndRefusalsOfCraftedFiles) {
              b.assign(745, 0);
              put_word(b, 0, 3020);
          },
-         {"version"},
-         true},
+         {"version"}, true},
         {"too old", [](Bytes& b) { put_word(b, 0, 2599); }, {"version"}, true},
         {"one byte", [](Bytes& b) { b.resize(1); }, {"version"}, true},
         {"longer than 843", [](Bytes& b) { b.resize(844); }, {"file"}, true},
-        {"color above 0xFF",
-         [](Bytes& b) { put_word(b, OFF_NORMAL_COLOR, 0x130); },
-         {"colors.menu.normal"},
-         false},
-        {"alarm 4",
-         [](Bytes& b) { put_word(b, OFF_SCHEDULE + 16 * 2 + 14, 4); },
-         {"schedule.tuesday.alarm"},
-         false},
-        {"unknown bits",
-         [](Bytes& b) { put_word(b, OFF_SESSION_FLAGS, 0x0108); },
-         {"session.other_bits"},
-         false},
-        {"offset outside",
-         [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 513); },
-         {"files.prm"},
-         false},
+        {"color above 0xFF", [](Bytes& b) { put_word(b, OFF_NORMAL_COLOR, 0x130); },
+         {"colors.menu.normal"}, false},
+        {"alarm 4", [](Bytes& b) { put_word(b, OFF_SCHEDULE + 16 * 2 + 14, 4); },
+         {"schedule.tuesday.alarm"}, false},
+        {"unknown bits", [](Bytes& b) { put_word(b, OFF_SESSION_FLAGS, 0x0108); },
+         {"session.other_bits"}, false},
+        {"offset outside", [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 513); }, {"files.prm"}, false},
         {"offset 0 means unset", [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 0); }, {}, false},
-        {"string of 64",
-         [](Bytes& b) {
+        {"string of 64", [](Bytes& b) {
              b.resize(843, 0);
              put_word(b, OFF_HELP_OFFSET, 400);
              std::memset(b.data() + OFF_STRINGS + 400, 'h', 64);
          },
-         {"files.help"},
-         false},
-        {"no terminator",
-         [](Bytes& b) {
+         {"files.help"}, false},
+        {"no terminator", [](Bytes& b) {
              b.resize(843, 0);
              put_word(b, OFF_HELP_OFFSET, 500);
              std::memset(b.data() + OFF_STRINGS + 500, 'h', 13);
          },
-         {"files.help"},
-         false},
+         {"files.help"}, false},
     };
     ScratchDir dir;
     const std::string path = dir.file("tamrk.inf");
