@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
-BENCH_PACKAGES = $(TEST_PACKAGES)
+BENCH_PACKAGES = $(TEST_PACKAGES) git
 
 .PHONY: all build run test fuzz bench install format clean
 

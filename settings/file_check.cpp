@@ -1,3 +1,4 @@
+// The findings of `check`, from the bytes the loader read.
 #include "settings/file_check.h"
 
 #include "settings/config_record.h"
@@ -5,29 +6,17 @@
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <span>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr uint16_t FIRST_OLD_VERSION = 2600;
 constexpr uint16_t LAST_OLD_VERSION = 3020;
 
-void classify(FileCheck& check) {
-    if (check.bytes.size() >= 2) check.version = uint16_t(check.bytes[0] | check.bytes[1] << 8);
-    if (check.bytes.size() < 2 || check.version < FIRST_OLD_VERSION)
-        check.generation = GENERATION_TOO_OLD;
-    else if (check.version <= LAST_OLD_VERSION)
-        check.generation = GENERATION_OLD;
-    else if (check.version <= CURRENT_VERSION)
-        check.generation = GENERATION_CURRENT;
-    else
-        check.generation = GENERATION_NEWER;
+uint16_t version_of(const std::vector<uint8_t>& bytes) {
+    return bytes.size() < 2 ? 0 : uint16_t(bytes[0] | bytes[1] << 8);
 }
 
 std::string hex(unsigned value, int digits) {
@@ -69,98 +58,29 @@ void check_paths(const uint8_t* image, const Layout& layout, std::vector<Finding
 
 } // namespace
 
-FileCheck inspect_settings_file(const char* path) {
-    FileCheck check;
-    // Not blocking, as the loader opens it, so that a pipe can't hold the program.
-    const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        check.error = errno;
-        check.state = errno == ENOENT ? FILE_MISSING : FILE_UNREADABLE;
-        return check;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        check.error = errno;
-        check.state = FILE_NOT_REGULAR;
-        close(fd);
-        return check;
-    }
-    check.size = info.st_size;
-    check.bytes.resize(CONFIG_RECORD_SIZE + 1);
-    size_t count = 0;
-    while (count < check.bytes.size()) {
-        const ssize_t got = read(fd, check.bytes.data() + count, check.bytes.size() - count);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            check.error = errno;
-            check.state = FILE_UNREADABLE;
-            close(fd);
-            return check;
-        }
-        if (got == 0) break;
-        count += size_t(got);
-    }
-    close(fd);
-    check.bytes.resize(count);
-    if (off_t(count) > check.size) check.size = off_t(count);
-    check.state = FILE_READ;
-    classify(check);
-    return check;
+Generation file_generation(const std::vector<uint8_t>& bytes) {
+    const uint16_t version = version_of(bytes);
+    if (bytes.size() < 2 || version < FIRST_OLD_VERSION) return GENERATION_TOO_OLD;
+    if (version <= LAST_OLD_VERSION) return GENERATION_OLD;
+    if (version <= CURRENT_VERSION) return GENERATION_CURRENT;
+    return GENERATION_NEWER;
 }
 
-FileCheck inspect_settings_bytes(const std::vector<uint8_t>& bytes) {
-    FileCheck check;
-    check.state = FILE_READ;
-    check.size = off_t(bytes.size());
-    check.bytes = bytes;
-    classify(check);
-    return check;
-}
-
-std::string refusal_reason(const FileCheck& check) {
-    switch (check.state) {
-    case FILE_MISSING:
-        return "";
-    case FILE_UNREADABLE:
-        return std::string("can't be read: ") + std::strerror(check.error);
-    case FILE_NOT_REGULAR:
-        return "not a regular file";
-    case FILE_READ:
-        break;
-    }
-    if (check.size > CONFIG_RECORD_SIZE)
-        return std::to_string(check.size) + " bytes, longer than a settings file (843)";
-    switch (check.generation) {
-    case GENERATION_TOO_OLD:
-        return "version " + std::to_string(check.version) +
-               " is older than 2600: its settings would be abandoned";
-    case GENERATION_OLD:
-        return "version " + std::to_string(check.version) +
-               " is an older generation: converting it resets the ring schedule";
-    case GENERATION_NEWER:
-        return "version " + std::to_string(check.version) + " is newer than this program (" +
-               std::to_string(CURRENT_VERSION) + ")";
-    case GENERATION_CURRENT:
-        break;
-    }
-    return "";
-}
-
-std::vector<Finding> file_findings(const FileCheck& check) {
+std::vector<Finding> file_findings(const std::vector<uint8_t>& bytes, bool complete) {
     std::vector<Finding> findings;
-    if (check.state != FILE_READ) return findings;
-    if (check.size > CONFIG_RECORD_SIZE)
-        findings.push_back({"file", std::to_string(check.size) +
+    if (bytes.size() > CONFIG_RECORD_SIZE)
+        findings.push_back({"file", (complete ? std::to_string(bytes.size())
+                                              : "over " + std::to_string(bytes.size())) +
                                         " bytes, longer than 843 (the rest is not read)"});
     // The loader's view: a record of zeros past the end of a short file.
     uint8_t image[CONFIG_RECORD_SIZE] = {};
-    std::memcpy(image, check.bytes.data(),
-                check.bytes.size() < sizeof image ? check.bytes.size() : sizeof image);
-    const std::string version = std::to_string(check.version);
+    std::memcpy(image, bytes.data(), bytes.size() < sizeof image ? bytes.size() : sizeof image);
+    const Generation generation = file_generation(bytes);
+    const std::string version = std::to_string(version_of(bytes));
     Layout layout = {OFF_STRINGS, CONFIG_RECORD_SIZE, 0};
-    switch (check.generation) {
+    switch (generation) {
     case GENERATION_TOO_OLD:
-        findings.push_back({"version", check.bytes.size() < 2
+        findings.push_back({"version", bytes.size() < 2
                                            ? "no version word: the file is abandoned on load"
                                            : version + " too old: the file is abandoned on load"});
         return findings;
@@ -181,7 +101,7 @@ std::vector<Finding> file_findings(const FileCheck& check) {
             const unsigned word = image[field.offset] | image[field.offset + 1] << 8;
             if (word > 0xFF)
                 findings.push_back({field.key, "color word " + hex(word, 4) + " above 0xFF"});
-        } else if (field.kind == FIELD_ALARM && check.generation != GENERATION_OLD) {
+        } else if (field.kind == FIELD_ALARM && generation != GENERATION_OLD) {
             const unsigned alarm = image[field.offset] | image[field.offset + 1] << 8;
             if (alarm > 3)
                 findings.push_back(

@@ -1,7 +1,7 @@
+// The settings of a new file on a color display, and loading one file by name.
 #include "settings/new_settings.h"
 
 #include "settings/config_record.h"
-#include "settings/field_table.h"
 #include "settings/path_packing.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
@@ -10,45 +10,42 @@
 
 namespace {
 
-void set_path(char* setting, const char* value) {
-    std::memset(setting, 0, PATH_SIZE);
-    std::strncpy(setting, value, PATH_SIZE - 1);
-}
+// Any text mode but the monochrome one gets the color set.
+constexpr int COLOR_TEXT_MODE = 3;
+
+// The working variables as the program starts, which are the defaults of a new file.
+// They are constant-initialised, so this copy, made during dynamic initialisation,
+// sees them before any code can change them.
+struct StartValues {
+    uint16_t session_flags = ::session_flags;
+    int16_t poll_period = ::poll_period;
+    int16_t blank_minutes = ::blank_minutes;
+    int16_t task_number = ::task_number;
+    char paths[PATH_COUNT][PATH_SIZE] = {};
+    StartValues() {
+        for (int i = 0; i < PATH_COUNT; ++i)
+            std::memcpy(paths[i], PATH_SETTINGS[i].value, PATH_SIZE);
+    }
+};
+const StartValues START_VALUES;
 
 } // namespace
 
 void start_new_settings() {
-    // The editor's defaults for a color screen (set_default_colors in the display set-up),
-    // with the chat text defaults copied in as the shell does before loading.
-    bar_on_color = 0x0F;
-    bar_off_color = 0x07;
-    highlight_color = 0x3F;
-    normal_color = 0x30;
-    reserved_color_a = 0x03;
-    border_color = 0x30;
-    reserved_color_b = 0x30;
+    // The editor's defaults for a color screen, with the chat text defaults copied in as
+    // the shell does before loading.
+    set_default_colors(COLOR_TEXT_MODE);
     reserved_color_c = 0;
-    label_color = 0x6E;
-    info_color = 0x6F;
-    mtasker_color = 0x6A;
-    default_sysop_text_color = 0x1F;
-    default_caller_text_color = 0x1B;
     sysop_text_color = default_sysop_text_color;
     caller_text_color = default_caller_text_color;
 
-    session_flags = 0;
-    poll_period = 5;
-    blank_minutes = 0;
-    task_number = 0;
+    session_flags = START_VALUES.session_flags;
+    poll_period = START_VALUES.poll_period;
+    blank_minutes = START_VALUES.blank_minutes;
+    task_number = START_VALUES.task_number;
     blank_countdown = 0;
-    set_path(prm_path, "Bbs.Prm");
-    set_path(lastus_path, "$SLastus$N.Dat");
-    set_path(abort_path, "Tamrk.Abt");
-    set_path(capture_path, "Tamrk.Cpt");
-    set_path(block_path, "Tamrk.Blk");
-    set_path(help_path, "Tamrk.Hlp");
-    set_path(status_dir, "");
-    set_path(opus_dir, "");
+    for (int i = 0; i < PATH_COUNT; ++i)
+        std::memcpy(PATH_SETTINGS[i].value, START_VALUES.paths[i], PATH_SIZE);
     version_warning = 0;
 
     if (!config_record) config_record = new ConfigRecord;
@@ -57,27 +54,10 @@ void start_new_settings() {
 }
 
 bool load_settings_from(const char* path) {
-    if (std::strlen(path) >= PATH_SIZE) return false;
+    if (std::strlen(path) >= size_t(SETTINGS_NAME_SIZE)) return false;
     start_new_settings();
-    set_path(settings_name, path);
+    std::memset(settings_name, 0, sizeof settings_name);
+    std::memcpy(settings_name, path, std::strlen(path));
     load_settings();
     return true;
-}
-
-std::vector<uint8_t> settings_image() {
-    if (!config_record) start_new_settings();
-    // What save_settings does to the record, on a copy.
-    ConfigRecord record = *config_record;
-    set_record_word(record, OFF_VERSION, CURRENT_VERSION);
-    for (int i = 0; i < FIELD_COUNT; ++i)
-        if (FIELDS[i].kind == FIELD_COLOR)
-            set_record_word(record, FIELDS[i].offset,
-                            *static_cast<const uint16_t*>(FIELDS[i].variable));
-    set_record_word(record, OFF_RESERVED_COLOR_C, 0);
-    set_record_word(record, OFF_SESSION_FLAGS, session_flags);
-    set_record_word(record, OFF_POLL_PERIOD, uint16_t(poll_period));
-    set_record_word(record, OFF_BLANK_MINUTES, uint16_t(blank_minutes));
-    set_record_word(record, OFF_TASK_NUMBER, uint16_t(task_number));
-    const int n = pack_paths(record);
-    return std::vector<uint8_t>(record.bytes, record.bytes + OFF_STRINGS + n + 1);
 }

@@ -144,6 +144,15 @@ void copy_working_vars_to_record(ConfigRecord& record) {
     set_record_word(record, OFF_TASK_NUMBER, uint16_t(task_number));
 }
 
+// The working variables into the record, the paths packed. Returns the size a save
+// writes: the fixed part, the packed strings and one byte more, the record's byte just
+// past the strings, whatever it holds.
+size_t fill_record_for_save(ConfigRecord& record) {
+    copy_working_vars_to_record(record);
+    const int n = pack_paths(record);
+    return size_t(OFF_STRINGS + n + 1);
+}
+
 } // namespace
 
 LoadedSettings loaded_settings;
@@ -228,11 +237,7 @@ int save_settings() {
         return -1;
     }
 
-    copy_working_vars_to_record(record);
-    const int n = pack_paths(record);
-    // The fixed part, the packed strings and one byte more: the record's byte just past
-    // the strings, whatever it holds.
-    const size_t size = size_t(OFF_STRINGS + n + 1);
+    const size_t size = fill_record_for_save(record);
     const FileIdentity loaded_file = {loaded_settings.identity_known, loaded_settings.dev,
                                       loaded_settings.ino};
     save_failure = write_file_safely(where.dir_fd, where.dir_path_only, where.name, record.bytes,
@@ -242,4 +247,10 @@ int save_settings() {
         save_failure == SaveFailure::none || save_failure == SaveFailure::not_durable;
     if (!written) errno = save_error;
     return written ? 0 : -1;
+}
+
+std::vector<uint8_t> settings_save_image() {
+    ConfigRecord record = the_record();
+    const size_t size = fill_record_for_save(record);
+    return std::vector<uint8_t>(record.bytes, record.bytes + size);
 }

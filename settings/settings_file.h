@@ -40,3 +40,6 @@ void take_settings_bytes(const std::vector<uint8_t>* bytes);
 // the directory could not be flushed); -1 when the file could not be written, with errno
 // and save_failure holding the reason and the old file left exactly as it was.
 int save_settings();
+
+// The bytes save_settings would write now, without writing them.
+std::vector<uint8_t> settings_save_image();

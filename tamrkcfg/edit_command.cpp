@@ -85,10 +85,9 @@ int edit_command(int argc, char** argv) {
     if (std::strcmp(settings_file_name, "-") == 0)
         return usage_error("edit", "needs a file, not standard input");
     flags.options.dry_run = false;
-    FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
-    if (!open_target(check, old, flags.options, true, status)) return status;
+    if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
 
     const std::string original = write_text(old);
     const char* dir = std::getenv("TMPDIR");
@@ -147,5 +146,5 @@ int edit_command(int argc, char** argv) {
         keep_text(text);
         return settled;
     }
-    return finish_write(check, old, flags.options);
+    return finish_write(old, flags.options);
 }

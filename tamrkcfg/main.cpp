@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             print_help(nullptr);
             return EXIT_SAME;
         case 'V':
-            std::printf("tamrkcfg 3.032\n");
+            std::printf("tamrkcfg (Tamsetup) 3.032\n");
             return EXIT_SAME;
         default:
             return usage_error(nullptr, "unknown option");

@@ -1,5 +1,6 @@
 // The commands that only read: dump, get, keys, check and diff.
 #include "settings/file_check.h"
+#include "settings/settings_file.h"
 #include "settings/settings_text.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/options.h"
@@ -12,9 +13,8 @@
 namespace {
 
 bool load_or_report(FieldValues& values, int& status) {
-    FileCheck check;
     std::string error;
-    if (!load_settings_file(settings_file_name, check, error)) {
+    if (!load_settings_file(settings_file_name, error)) {
         status = trouble(settings_file_name, error);
         return false;
     }
@@ -166,21 +166,10 @@ int check_command(int argc, char** argv) {
     std::vector<char*> rest;
     if (int status = parse_options(argc, argv, {}, rest); status >= 0) return status;
     if (!rest.empty()) return usage_error("check", "takes no arguments");
-    FileCheck check;
     std::string error;
-    if (std::strcmp(settings_file_name, "-") == 0) {
-        std::string bytes;
-        if (!read_whole(settings_file_name, bytes, error))
-            return trouble(settings_file_name, error);
-        check = inspect_settings_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    } else {
-        check = inspect_settings_file(settings_file_name);
-        if (check.state == FILE_NOT_REGULAR)
-            return trouble(settings_file_name, "not a regular file");
-        if (check.state != FILE_READ)
-            return trouble(settings_file_name, std::strerror(check.error));
-    }
-    const std::vector<Finding> findings = file_findings(check);
+    if (!load_settings_file(settings_file_name, error)) return trouble(settings_file_name, error);
+    const std::vector<Finding> findings =
+        file_findings(loaded_settings.bytes, loaded_settings.bytes_complete);
     for (const Finding& finding : findings)
         std::printf("%s: %s: %s\n", settings_file_name, finding.key.c_str(),
                     finding.message.c_str());

@@ -1,5 +1,8 @@
+// The pieces every command of tamrkcfg shares: messages, reading names and texts, and
+// loading and saving through the editor's own settings code.
 #include "tamrkcfg/tool.h"
 
+#include "settings/file_status.h"
 #include "settings/new_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
@@ -17,12 +20,15 @@ const char* settings_file_name = "tamrk.inf";
 
 namespace {
 
-// A settings file arriving on standard input goes through a scratch file, because the
-// loader reads by name.
+bool is_standard_stream(const char* name) {
+    return std::strcmp(name, "-") == 0;
+}
+
+// Settings bytes that did not come from a regular file (standard input, a pipe) go
+// through a scratch file, because the loader reads by name.
 bool load_bytes(const std::string& bytes, std::string& error) {
     const char* dir = std::getenv("TMPDIR");
-    std::string name =
-        std::string(dir && *dir && std::strlen(dir) < 40 ? dir : "/tmp") + "/tamrkcfg.XXXXXX";
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg.XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) {
         error = std::string("can't make a scratch file: ") + std::strerror(errno);
@@ -36,17 +42,50 @@ bool load_bytes(const std::string& bytes, std::string& error) {
     return loaded;
 }
 
+// Why the file just loaded gives nothing to read, or "" when it does.
+std::string load_problem() {
+    if (load_outcome == LoadOutcome::no_file) return std::strerror(ENOENT);
+    if (load_outcome == LoadOutcome::unreadable || load_outcome == LoadOutcome::no_directory)
+        return std::string("can't be read: ") + load_outcome_reason(load_outcome, load_error);
+    if (load_outcome_blocks_save(load_outcome)) return load_outcome_reason(load_outcome, 0);
+    return "";
+}
+
+// What the editor would warn about in the file just loaded, or "".
+std::string load_warning() {
+    if (load_outcome_needs_warning(load_outcome)) {
+        if (load_outcome == LoadOutcome::too_long) return "longer than a settings file (843 bytes)";
+        if (load_outcome == LoadOutcome::too_new)
+            return "version " +
+                   std::to_string(loaded_settings.bytes[0] | loaded_settings.bytes[1] << 8) +
+                   " is newer than this program, or not a settings file";
+        return load_problem();
+    }
+    if (version_warning == 1) return "a version older than 2600: its settings would be abandoned";
+    if (version_warning == 2) return "an older generation: converting it resets the ring schedule";
+    return "";
+}
+
 // The one place where tamrkcfg writes a settings file: the editor's own save, to the
-// file load_settings fixed, under the writers' lock and only when the file is what was
-// read; or image to standard output for "-f -". Returns 0, EXIT_CHANGED (reported), or
-// -1 with errno set and the file as it was.
+// file load_settings fixed (under the writers' lock, and only over the file as it was
+// read), or image to standard output for "-f -".
 int write_settings_file(const std::vector<uint8_t>& image) {
-    if (std::strcmp(settings_file_name, "-") == 0)
-        return std::fwrite(image.data(), 1, image.size(), stdout) == image.size() &&
-                       std::fflush(stdout) == 0
-                   ? 0
-                   : -1;
-    return write_under_lock();
+    if (is_standard_stream(settings_file_name)) {
+        if (std::fwrite(image.data(), 1, image.size(), stdout) == image.size() &&
+            std::fflush(stdout) == 0)
+            return EXIT_SAME;
+        return trouble("standard output", std::strerror(errno));
+    }
+    // Under the writers' lock, and only over the file as it was read.
+    const int written = write_under_lock();
+    if (written == EXIT_CHANGED) return EXIT_CHANGED;
+    if (written != 0)
+        return trouble(settings_file_name, std::string("not written: ") +
+                                               save_failure_reason(save_failure, save_error));
+    if (save_failure == SaveFailure::not_durable)
+        std::fprintf(stderr, "tamrkcfg: %s: %s\n", settings_file_name,
+                     save_failure_reason(save_failure, save_error));
+    return EXIT_SAME;
 }
 
 } // namespace
@@ -57,7 +96,7 @@ int trouble(const std::string& what, const std::string& reason) {
 }
 
 bool read_whole(const char* name, std::string& content, std::string& error) {
-    const bool standard_input = std::strcmp(name, "-") == 0;
+    const bool standard_input = is_standard_stream(name);
     const int fd = standard_input ? 0 : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -84,30 +123,17 @@ bool is_text_form(const std::string& content) {
     return content.starts_with("# tamrk settings, text form ");
 }
 
-bool load_settings_file(const char* path, FileCheck& check, std::string& error) {
-    if (std::strcmp(path, "-") == 0) {
+bool load_settings_file(const char* name, std::string& error) {
+    if (is_standard_stream(name)) {
         std::string bytes;
-        if (!read_whole(path, bytes, error)) return false;
-        check = inspect_settings_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        return load_bytes(bytes, error);
+        return read_whole(name, bytes, error) && load_bytes(bytes, error);
     }
-    check = inspect_settings_file(path);
-    switch (check.state) {
-    case FILE_MISSING:
-    case FILE_UNREADABLE:
-        error = std::strerror(check.error);
-        return false;
-    case FILE_NOT_REGULAR:
-        error = "not a regular file";
-        return false;
-    case FILE_READ:
-        break;
-    }
-    if (!load_settings_from(path)) {
-        error = "name longer than 63 characters";
+    if (!load_settings_from(name)) {
+        error = std::strerror(ENAMETOOLONG);
         return false;
     }
-    return true;
+    error = load_problem();
+    return error.empty();
 }
 
 FieldValues default_values() {
@@ -140,95 +166,86 @@ bool read_settings_source(const char* name, const FieldValues& defaults, FieldVa
         }
         return true;
     }
-    FileCheck check;
-    const bool loaded = std::strcmp(name, "-") == 0 ? load_bytes(content, error)
-                                                    : load_settings_file(name, check, error);
-    if (loaded) values = read_all_fields();
-    return loaded;
-}
-
-bool refuse_to_write(const FileCheck& check, const WriteOptions& options) {
-    const std::string reason = refusal_reason(check);
-    if (reason.empty() || options.force) return false;
-    trouble(settings_file_name, reason + " (--force writes it all the same)");
+    // The bytes already read, so that a pipe (diff <(...)) serves as well as a file.
+    if (!load_bytes(content, error)) return false;
+    values = read_all_fields();
     return true;
 }
 
-int finish_write(const FileCheck& before, const FieldValues& old, const WriteOptions& options) {
-    const std::vector<uint8_t> image = settings_image();
-    const bool to_output = std::strcmp(settings_file_name, "-") == 0;
-    const bool changes = before.state != FILE_READ || before.bytes != image;
+bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, int& status) {
+    status = EXIT_TROUBLE;
+    if (is_standard_stream(settings_file_name)) {
+        // A filter: set and reset read the file from standard input; load and new make
+        // it from nothing.
+        std::string error;
+        if (use != CHANGE_TARGET)
+            start_new_settings();
+        else if (!load_settings_file(settings_file_name, error))
+            return trouble("standard input", error), false;
+        old = read_all_fields();
+        return true;
+    }
+    if (!load_settings_from(settings_file_name))
+        return trouble(settings_file_name, std::strerror(ENAMETOOLONG)), false;
+    if (load_outcome == LoadOutcome::no_file) {
+        if (use == CHANGE_TARGET)
+            return trouble(settings_file_name,
+                           std::string(std::strerror(ENOENT)) + " (tamrkcfg new makes one)"),
+                   false;
+    } else if (use == NEW_TARGET && !options.force) {
+        return trouble(settings_file_name, "already there (--force overwrites it)"), false;
+    }
+    // Never forced: a file that can't be written through the name, or whose settings
+    // a change would need and could not be read.
+    const bool unread = load_outcome == LoadOutcome::unreadable && use == CHANGE_TARGET;
+    if (load_outcome_blocks_save(load_outcome) || load_outcome == LoadOutcome::no_directory ||
+        unread)
+        return trouble(settings_file_name, load_problem()), false;
+    const std::string warning = load_warning();
+    if (!warning.empty() && !options.force && use != NEW_TARGET)
+        return trouble(settings_file_name, warning + " (--force writes it all the same)"), false;
+    old = read_all_fields();
+    status = EXIT_SAME;
+    return true;
+}
+
+int finish_write(const FieldValues& old, const WriteOptions& options) {
+    const std::vector<uint8_t> image = settings_save_image();
+    const bool to_output = is_standard_stream(settings_file_name);
+    const bool existed = !to_output && loaded_settings.file_found;
+    const bool changes = !existed || loaded_settings.bytes != image;
     // With the file on standard output, the changed keys go to standard error.
     FILE* report = to_output ? stderr : stdout;
     if (options.verbose) {
-        if (before.state != FILE_READ) {
+        if (!existed && !to_output) {
             std::fprintf(report, "%s: new file\n", settings_file_name);
         } else {
             const FieldValues now = read_all_fields();
+            bool named = false;
             for (int i = 0; i < FIELD_COUNT; ++i) {
                 const Field& field = FIELDS[i];
                 if (!field.key || old[size_t(i)] == now[size_t(i)]) continue;
                 std::fprintf(report, "%s: %s -> %s\n", field.key,
                              format_value(field, old[size_t(i)]).c_str(),
                              format_value(field, now[size_t(i)]).c_str());
+                named = true;
             }
+            // Bytes that no key shows (the version word, a converted layout) change too.
+            if (changes && !named)
+                std::fprintf(report, "%s: rewritten, no key changed\n", settings_file_name);
         }
         std::fflush(report);
     }
     if (options.dry_run) return changes ? EXIT_DIFFERENT : EXIT_SAME;
     // A filter always passes the file on; a file that would not change is not written.
     if (!changes && !to_output) return EXIT_SAME;
-    const int written = write_settings_file(image);
-    if (written == EXIT_CHANGED) return EXIT_CHANGED;
-    if (written != 0)
-        return trouble(settings_file_name, std::string("can't write: ") + std::strerror(errno));
-    return EXIT_SAME;
+    return write_settings_file(image);
 }
 
-// Loads the file a writing command changes, refusing what the editor would warn about.
-// A missing file counts as a new one when missing_is_new, else as an error.
-bool open_target(FileCheck& check, FieldValues& old, const WriteOptions& options,
-                 bool missing_is_new, int& status) {
-    std::string error;
-    if (std::strcmp(settings_file_name, "-") == 0 && !missing_is_new) {
-        if (!load_settings_file(settings_file_name, check, error)) {
-            status = trouble(settings_file_name, error);
-            return false;
-        }
-    } else if (std::strcmp(settings_file_name, "-") == 0) {
-        check = {}; // the output has no earlier state
-        start_new_settings();
-    } else {
-        check = inspect_settings_file(settings_file_name);
-        if (check.state == FILE_MISSING && !missing_is_new) {
-            status = trouble(settings_file_name,
-                             std::string(std::strerror(check.error)) + " (tamrkcfg new makes one)");
-            return false;
-        }
-        if (refuse_to_write(check, options)) {
-            status = EXIT_TROUBLE;
-            return false;
-        }
-        if (check.state == FILE_UNREADABLE || check.state == FILE_NOT_REGULAR) {
-            status = trouble(settings_file_name, refusal_reason(check));
-            return false;
-        }
-        if (!load_settings_from(settings_file_name)) {
-            status = trouble(settings_file_name, "name longer than 63 characters");
-            return false;
-        }
-    }
-    old = read_all_fields();
-    return true;
-}
-
-// A value a person gave on the command line: a bare path is taken as typed, a quoted one
-// as the text form writes it; either gets the editor's tidying.
 std::string parse_typed(const Field& field, const std::string& text, std::string& value) {
     if (field.kind == FIELD_PATH && !text.starts_with("\"")) {
         const std::string path = tidy_typed_path(text);
         if (path.size() > 63) return "a path holds at most 63 characters";
-        if (path.find('\0') != std::string::npos) return "a path can't hold a zero byte";
         value = path;
         return "";
     }

@@ -1,8 +1,8 @@
 // What the commands of tamrkcfg share: the exit codes, the settings file named by -f,
-// reading settings from a file or a text, and the one place where the file is written.
+// loading settings from a file or a text through the editor's loader, and the one place
+// where the file is written, through the editor's save.
 #pragma once
 #include "settings/field_table.h"
-#include "settings/file_check.h"
 
 #include <string>
 #include <vector>
@@ -23,10 +23,10 @@ bool read_whole(const char* name, std::string& content, std::string& error);
 // A text form begins with its header line; anything else is taken for a settings file.
 bool is_text_form(const std::string& content);
 
-// Loads a settings file through the editor's loader into the working variables and the
-// record; a file that must exist and doesn't, or one that can't be read, is an error.
-// check receives the look at its raw bytes.
-bool load_settings_file(const char* path, FileCheck& check, std::string& error);
+// Loads the settings file called name ("-": standard input) through the editor's loader
+// into the working variables and the record. Returns false with error set when there is
+// nothing to read: no file, an unreadable one, not a regular file, a link not followed.
+bool load_settings_file(const char* name, std::string& error);
 
 // The settings a name holds, a settings file or a text form ("-": standard input). Keys a
 // text leaves out keep the values of defaults.
@@ -36,7 +36,7 @@ bool read_settings_source(const char* name, const FieldValues& defaults, FieldVa
 // The values of a new settings file.
 FieldValues default_values();
 
-// Prints the errors of a text as "name:line: key: message".
+// Prints the errors of a text as "tamrkcfg: name:line: key: message".
 void report_text_errors(const char* name, const std::vector<struct TextError>& errors);
 
 struct WriteOptions {
@@ -45,19 +45,22 @@ struct WriteOptions {
     bool force = false;   // --force
 };
 
+// How a writing command treats the file it writes.
+enum TargetUse {
+    CHANGE_TARGET,  // set, reset, edit: it must exist and be read
+    REPLACE_TARGET, // load: its old values are only compared; a missing file is made
+    NEW_TARGET,     // new: it must not exist (unless forced)
+};
+
+// Loads the file a writing command changes, refusing (with the reason printed) what the
+// editor would warn about unless forced. old receives its values. Returns false with the
+// exit status in status.
+bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, int& status);
+
 // Ends every writing command: the working variables now hold the settings to write over
-// a file whose earlier state was before (old its values). Writes only when a byte would
-// change; -v names the changed keys, -n only answers whether anything would change.
-int finish_write(const FileCheck& before, const FieldValues& old, const WriteOptions& options);
-
-// Why a writing command may not touch the file (printed), or "" when it may.
-bool refuse_to_write(const FileCheck& check, const WriteOptions& options);
-
-// Loads the file a writing command changes, after refusing (with the reason printed)
-// what the editor would warn about. A missing file counts as a new one when
-// missing_is_new, else as an error. old receives its values.
-bool open_target(FileCheck& check, FieldValues& old, const WriteOptions& options,
-                 bool missing_is_new, int& status);
+// the file open_target loaded (old its values). Writes only when a byte would change;
+// -v names the changed keys, -n only answers whether anything would change.
+int finish_write(const FieldValues& old, const WriteOptions& options);
 
 // A value a person gave: a bare path is taken as typed, a quoted one as the text form
 // writes it; either gets the editor's tidying, and other values the editor's ranges.

@@ -1,6 +1,5 @@
 // The commands that write the settings file: set, reset, load and new. Each builds the
-// settings in the working variables and ends in finish_write; the writers' lock is held
-// from before the file is read, so two commands changing different keys both win.
+// settings in the working variables and ends in finish_write.
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
 #include "tamrkcfg/commands.h"
@@ -25,8 +24,18 @@ bool named_fields(const char* name, std::vector<const Field*>& fields) {
     return !group.empty();
 }
 
-// Stores the values in table order, so the byte after the paths follows the paths.
-void store_in_order(const std::vector<std::pair<const Field*, std::string>>& changes) {
+// Stores the values in table order, so the byte after the paths follows the paths. A
+// path that changes length moves that byte, and a save would pick up whatever the string
+// area held at its new place; it keeps the value it had unless it is named itself, so
+// that set and reset change the keys they name and no other.
+void store_in_order(std::vector<std::pair<const Field*, std::string>> changes,
+                    const FieldValues& old) {
+    const Field* after_paths = nullptr;
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        if (FIELDS[i].kind == FIELD_AFTER_PATHS) after_paths = &FIELDS[i];
+    bool named = false;
+    for (const auto& change : changes) named = named || change.first == after_paths;
+    if (!named) changes.emplace_back(after_paths, old[size_t(field_index(*after_paths))]);
     for (int i = 0; i < FIELD_COUNT; ++i)
         for (const auto& [field, value] : changes)
             if (field == &FIELDS[i]) store_field(*field, value);
@@ -53,13 +62,12 @@ int set_command(int argc, char** argv) {
         if (!problem.empty()) return trouble(key, problem);
         changes.emplace_back(field, value);
     }
-    FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
     if (!lock_for_update(status)) return status;
-    if (!open_target(check, old, flags.options, false, status)) return status;
-    store_in_order(changes);
-    return finish_write(check, old, flags.options);
+    if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
+    store_in_order(changes, old);
+    return finish_write(old, flags.options);
 }
 
 int reset_command(int argc, char** argv) {
@@ -72,16 +80,15 @@ int reset_command(int argc, char** argv) {
     for (const char* name : rest)
         if (!named_fields(name, fields)) return trouble(name, "unknown key");
     const FieldValues defaults = default_values();
-    FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
     if (!lock_for_update(status)) return status;
-    if (!open_target(check, old, flags.options, false, status)) return status;
+    if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
     std::vector<std::pair<const Field*, std::string>> changes;
     for (const Field* field : fields)
         changes.emplace_back(field, defaults[size_t(field_index(*field))]);
-    store_in_order(changes);
-    return finish_write(check, old, flags.options);
+    store_in_order(changes, old);
+    return finish_write(old, flags.options);
 }
 
 int load_command(int argc, char** argv) {
@@ -121,13 +128,12 @@ int load_command(int argc, char** argv) {
                                             missing + (count > 5 ? ", ..." : "") +
                                             " (--base default fills them in)");
     }
-    FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
     if (!lock_for_update(status)) return status;
-    if (!open_target(check, old, flags.options, true, status)) return status;
+    if (!open_target(REPLACE_TARGET, flags.options, old, status)) return status;
     store_all_fields(values);
-    return finish_write(check, old, flags.options);
+    return finish_write(old, flags.options);
 }
 
 int new_command(int argc, char** argv) {
@@ -136,15 +142,10 @@ int new_command(int argc, char** argv) {
     if (int status = parse_options(argc, argv, flags.for_command(false), rest); status >= 0)
         return status;
     if (!rest.empty()) return usage_error("new", "takes no arguments");
-    if (std::strcmp(settings_file_name, "-") != 0 && !flags.options.force &&
-        inspect_settings_file(settings_file_name).state != FILE_MISSING)
-        return trouble(settings_file_name, "already there (--force overwrites it)");
-    flags.options.force = true; // what new overwrites needs no other warning
-    FileCheck check;
     FieldValues old;
     int status = EXIT_SAME;
     if (!lock_for_update(status)) return status;
-    if (!open_target(check, old, flags.options, true, status)) return status;
+    if (!open_target(NEW_TARGET, flags.options, old, status)) return status;
     store_all_fields(default_values());
-    return finish_write(check, old, flags.options);
+    return finish_write(old, flags.options);
 }

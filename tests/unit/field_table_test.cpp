@@ -87,7 +87,8 @@ class FieldValuesOnLoad : public ::testing::Test {
 TEST_F(FieldValuesOnLoad, EachEntryReadsTheSettingTheLoaderTookFromItsOffset) {
     Bytes image(CONFIG_RECORD_SIZE, 0);
     put_word(image, OFF_VERSION, CURRENT_VERSION);
-    for (int offset = 2; offset <= 26; offset += 2) put_word(image, offset, uint16_t(0x40 + offset));
+    for (int offset = 2; offset <= 26; offset += 2)
+        put_word(image, offset, uint16_t(0x40 + offset));
     put_word(image, OFF_SESSION_FLAGS, 0x8015);
     for (int i = 0; i < 112; ++i) image[size_t(OFF_SCHEDULE + i)] = uint8_t(i * 7 + 1);
     put_word(image, OFF_POLL_PERIOD, 11);
@@ -152,11 +153,11 @@ TEST_F(FieldValuesOnLoad, StoringEveryValueBackChangesNoByteOfTheSave) {
         put_word(image, OFF_VERSION, uint16_t(3021 + random() % 20));
         write_bytes(path, image);
         ASSERT_TRUE(load_settings_from(path.c_str()));
-        const std::vector<uint8_t> before = settings_image();
+        const std::vector<uint8_t> before = settings_save_image();
         const FieldValues values = read_all_fields();
         start_new_settings();
         store_all_fields(values);
-        EXPECT_EQ(settings_image(), before) << round;
+        EXPECT_EQ(settings_save_image(), before) << round;
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(FieldValuesOnLoad, ImageIsWhatTheSaveWrites) {
         if (image.size() >= 2) put_word(image, OFF_VERSION, uint16_t(2590 + random() % 460));
         write_bytes(path, image);
         ASSERT_TRUE(load_settings_from(path.c_str()));
-        const std::vector<uint8_t> expected = settings_image();
+        const std::vector<uint8_t> expected = settings_save_image();
         ASSERT_EQ(save_settings(), 0);
         EXPECT_EQ(read_bytes(path), expected) << round;
     }
@@ -177,21 +178,20 @@ TEST_F(FieldValuesOnLoad, ImageIsWhatTheSaveWrites) {
 
 TEST(NewSettings, AreTheEditorsDefaultsOfAColorScreen) {
     set_startup_defaults(); // the shell's own color defaults, through the display set-up
-    const uint16_t shell_colors[] = {reserved_color_a, border_color,      reserved_color_b,
-                                     normal_color,     highlight_color,   bar_on_color,
-                                     bar_off_color,    sysop_text_color,  caller_text_color,
-                                     label_color,      info_color,        mtasker_color};
+    const uint16_t shell_colors[] = {reserved_color_a, border_color,     reserved_color_b,
+                                     normal_color,     highlight_color,  bar_on_color,
+                                     bar_off_color,    sysop_text_color, caller_text_color,
+                                     label_color,      info_color,       mtasker_color};
     start_new_settings();
-    const uint16_t ours[] = {reserved_color_a, border_color,      reserved_color_b, normal_color,
-                             highlight_color,  bar_on_color,      bar_off_color,
-                             sysop_text_color, caller_text_color, label_color,
-                             info_color,       mtasker_color};
+    const uint16_t ours[] = {reserved_color_a,  border_color, reserved_color_b, normal_color,
+                             highlight_color,   bar_on_color, bar_off_color,    sysop_text_color,
+                             caller_text_color, label_color,  info_color,       mtasker_color};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(ours[i], shell_colors[i]) << i;
-    EXPECT_EQ(settings_image(), default_settings_image());
+    EXPECT_EQ(settings_save_image(), default_settings_image());
 }
 
 TEST(NewSettings, LoadingRefusesANameTheEditorCantHold) {
-    EXPECT_FALSE(load_settings_from(std::string(64, 'a').c_str()));
+    EXPECT_FALSE(load_settings_from(std::string(SETTINGS_NAME_SIZE, 'a').c_str()));
 }
 
 } // namespace

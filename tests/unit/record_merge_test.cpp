@@ -50,7 +50,7 @@ class Merge : public ::testing::Test {
         // as a file written by the add-on's own editor may have it.
         start_new_settings();
         set_path(prm_path, "C:\\OPUS\\BBS.PRM");
-        base_bytes = settings_image();
+        base_bytes = settings_save_image();
         base_bytes.back() = 0x5A; // the byte after the paths
         for (size_t i = base_bytes.size(); i < CONFIG_RECORD_SIZE; ++i)
             base_bytes.push_back(uint8_t(i * 7 + 3));
@@ -60,7 +60,7 @@ class Merge : public ::testing::Test {
         write_bytes(path, base_bytes);
         load_settings_from(path.c_str());
         c.theirs();
-        Bytes theirs = settings_image();
+        Bytes theirs = settings_save_image();
         c.theirs_raw(theirs);
         load_settings_from(path.c_str());
         c.ours();
@@ -220,7 +220,7 @@ TEST_F(Merge, FieldByField) {
         store_all_fields(merge.merged);
         c.check();
         // Whatever is not named above is the file as it was read.
-        const Bytes merged = settings_image();
+        const Bytes merged = settings_save_image();
         EXPECT_EQ(get_word(merged, OFF_TASK_NUMBER), get_word(base_bytes, OFF_TASK_NUMBER));
     }
 }
@@ -230,14 +230,14 @@ TEST_F(Merge, LookingAtTheOtherSideKeepsOurs) {
     load_settings_from(path.c_str());
     poll_period = 77;
     config_record->bytes[200] = 9;
-    const Bytes before = settings_image();
+    const Bytes before = settings_save_image();
     DiskState other;
     other.presence = DiskState::read;
     other.bytes = default_settings_image();
     const FieldValues theirs = values_of_disk_state(other);
     EXPECT_EQ(theirs[size_t(field_index(*find_field("session.poll_period")))],
               std::string("\5\0", 2));
-    EXPECT_EQ(settings_image(), before);
+    EXPECT_EQ(settings_save_image(), before);
     EXPECT_EQ(poll_period, 77);
 }
 

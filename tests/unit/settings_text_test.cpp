@@ -48,10 +48,16 @@ const ValueCase VALUE_CASES[] = {
     {"files.prm", "\"a%00\"", false, nullptr, nullptr},
     {"files.prm", "\"caf\xC3\xA9\"", false, nullptr, nullptr},
     {"files.prm", "bare", false, nullptr, nullptr},
-    {"files.prm", "\"" "123456789012345678901234567890123456789012345678901234567890123" "\"",
+    {"files.prm",
+     "\""
+     "123456789012345678901234567890123456789012345678901234567890123"
+     "\"",
      false, "123456789012345678901234567890123456789012345678901234567890123",
      "\"123456789012345678901234567890123456789012345678901234567890123\""},
-    {"files.prm", "\"" "1234567890123456789012345678901234567890123456789012345678901234" "\"",
+    {"files.prm",
+     "\""
+     "1234567890123456789012345678901234567890123456789012345678901234"
+     "\"",
      false, nullptr, nullptr},
     {"schedule.monday.page", "x......................................................x", false,
      nullptr, nullptr},
@@ -79,7 +85,7 @@ TEST(TextValues, ReadAndWriteEachKindInTheEditorsWords) {
             EXPECT_EQ(value, "untouched");
             continue;
         }
-        const std::string stored(c.stored, field->kind == FIELD_PATH ? std::strlen(c.stored)
+        const std::string stored(c.stored, field->kind == FIELD_PATH     ? std::strlen(c.stored)
                                            : field->kind == FIELD_SWITCH ? 1
                                            : field->kind == FIELD_PLANE  ? 6
                                                                          : size_t(field->width));
@@ -112,17 +118,16 @@ TEST(TextValues, TypedPathsGetTheLineEditorsTidying) {
 TEST(TextForm, ReportsEachBadLineWithItsNumberAndKey) {
     FieldValues values;
     std::vector<bool> given;
-    const std::vector<TextError> errors =
-        read_text("# tamrk settings, text form 1\n"
-                  "colors.menu.normal = 0x1F\n"
-                  "no equals sign\n"
-                  "colors.menu.nromal = 0x1F\n"
-                  "session.mouse = maybe\n"
-                  "colors.menu.normal = 0x20\n"
-                  "   # an indented comment\n"
-                  "\n"
-                  "files.prm = \"x\"\r\n",
-                  values, given);
+    const std::vector<TextError> errors = read_text("# tamrk settings, text form 1\n"
+                                                    "colors.menu.normal = 0x1F\n"
+                                                    "no equals sign\n"
+                                                    "colors.menu.nromal = 0x1F\n"
+                                                    "session.mouse = maybe\n"
+                                                    "colors.menu.normal = 0x20\n"
+                                                    "   # an indented comment\n"
+                                                    "\n"
+                                                    "files.prm = \"x\"\r\n",
+                                                    values, given);
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_EQ(errors[0].line, 3);
     EXPECT_EQ(errors[0].key, "");
@@ -143,8 +148,8 @@ TEST(TextForm, ReportsEachBadLineWithItsNumberAndKey) {
 TEST(TextForm, RefusesATextFormOfAnotherVersion) {
     FieldValues values;
     std::vector<bool> given;
-    const auto errors = read_text("# tamrk settings, text form 2\nsession.mouse = yes\n", values,
-                                  given);
+    const auto errors =
+        read_text("# tamrk settings, text form 2\nsession.mouse = yes\n", values, given);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].line, 1);
 }
@@ -174,18 +179,18 @@ class RoundTrip : public ::testing::Test {
     // dump of the loaded file, then load of that text over a new record: the same bytes
     // as the save with no edits, and the same text again.
     void expect_round_trip(const std::string& what) {
-        const std::vector<uint8_t> saved = settings_image();
+        const std::vector<uint8_t> saved = settings_save_image();
         const std::string text = write_text(read_all_fields());
         start_new_settings();
         FieldValues values;
         std::vector<bool> given;
         const std::vector<TextError> errors = read_text(text, values, given);
-        ASSERT_TRUE(errors.empty()) << what << ": line " << errors[0].line << ": "
-                                    << errors[0].key << ": " << errors[0].message;
+        ASSERT_TRUE(errors.empty()) << what << ": line " << errors[0].line << ": " << errors[0].key
+                                    << ": " << errors[0].message;
         for (int i = 0; i < FIELD_COUNT; ++i)
             EXPECT_EQ(bool(given[size_t(i)]), FIELDS[i].key != nullptr) << what << " " << i;
         store_all_fields(values);
-        EXPECT_EQ(settings_image(), saved) << what;
+        EXPECT_EQ(settings_save_image(), saved) << what;
         EXPECT_EQ(write_text(read_all_fields()), text) << what;
     }
 };
@@ -228,7 +233,7 @@ TEST_F(RoundTrip, AFileTheEditorSavedComesBackByteForByte) {
         std::vector<bool> given;
         ASSERT_TRUE(read_text(text, values, given).empty());
         store_all_fields(values);
-        const std::vector<uint8_t> image = settings_image();
+        const std::vector<uint8_t> image = settings_save_image();
         EXPECT_EQ(Bytes(image.begin(), image.end()), saved) << round;
     }
 }
