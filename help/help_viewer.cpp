@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 FILE* help_file;
+void (*help_signal_check)();
 
 // The viewer's own window: its place and size come from the topic line being shown.
 // clang-format off
@@ -68,21 +70,39 @@ struct Piece {
     bool starts_line;
 };
 
-// Reads the next piece; false at the end of the file. at_line_start carries over between
-// calls so that the rest of an over-long line is never mistaken for a line of its own.
-// Bytes are counted rather than measured with strlen, so a NUL byte inside a line cannot
-// hide where the line ends.
-bool read_piece(FILE* f, Piece& piece, bool& at_line_start) {
+// Bytes read between two looks for a termination signal.
+constexpr long SIGNAL_CHECK_BYTES = 4096;
+
+// The help file as one search reads it: from its start, at most HELP_FILE_LIMIT bytes.
+// at_line_start carries over between pieces so that the rest of an over-long line is
+// never mistaken for a line of its own.
+struct HelpReader {
+    FILE* f;
+    long bytes_read = 0;
+    long next_check = SIGNAL_CHECK_BYTES;
+    bool at_line_start = true;
+};
+
+// Reads the next piece; false at the end of the file or of what a search reads. Bytes are
+// counted rather than measured with strlen, so a NUL byte inside a line cannot hide where
+// the line ends.
+bool read_piece(HelpReader& reader, Piece& piece) {
     int count = 0;
     int c = 0;
-    while (count < LINE_LIMIT && (c = std::getc(f)) != EOF) {
+    while (count < LINE_LIMIT && reader.bytes_read < HELP_FILE_LIMIT &&
+           (c = std::getc(reader.f)) != EOF) {
+        ++reader.bytes_read;
         piece.text[count++] = char(c);
         if (c == '\n') break;
     }
+    if (reader.bytes_read >= reader.next_check) {
+        reader.next_check = reader.bytes_read + SIGNAL_CHECK_BYTES;
+        if (help_signal_check) help_signal_check();
+    }
     if (count == 0) return false;
     piece.text[count] = '\0';
-    piece.starts_line = at_line_start;
-    at_line_start = piece.text[count - 1] == '\n';
+    piece.starts_line = reader.at_line_start;
+    reader.at_line_start = piece.text[count - 1] == '\n';
     return true;
 }
 
@@ -140,10 +160,9 @@ void prepare_text_line(char* text, int16_t width) {
 }
 
 // Shows the topic's text in the opened help window and waits for a key or a click.
-void show_topic_text(FILE* f, bool at_line_start, int16_t x, int16_t y, int16_t width,
-                     int16_t height) {
+void show_topic_text(HelpReader& reader, int16_t x, int16_t y, int16_t width, int16_t height) {
     Piece piece;
-    for (int16_t row = y; row < y + height && read_piece(f, piece, at_line_start);) {
+    for (int16_t row = y; row < y + height && read_piece(reader, piece);) {
         if (!piece.starts_line) continue; // the rest of an over-long line takes no row
         if (piece.text[0] == ':') break;
         if (piece.text[0] == ';') continue;
@@ -154,17 +173,20 @@ void show_topic_text(FILE* f, bool at_line_start, int16_t x, int16_t y, int16_t 
     wait_and_swallow();
 }
 
-bool is_regular_file(FILE* f) {
-    struct stat info;
-    return fstat(fileno(f), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
+// Opened without waiting and checked before anything is read: a pipe, a device, a
+// directory or a socket is refused. Reads after the check may wait as a file's do.
 FILE* open_readable(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f && !is_regular_file(f)) {
-        std::fclose(f);
-        f = nullptr;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
     }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
     return f;
 }
 
@@ -207,9 +229,9 @@ void show_help(const char* topic, int16_t index) {
     std::snprintf(key, sizeof key, ":%s%02d", topic, int(index));
 
     std::rewind(help_file);
-    bool at_line_start = true;
+    HelpReader reader{help_file};
     Piece piece;
-    while (read_piece(help_file, piece, at_line_start)) {
+    while (read_piece(reader, piece)) {
         if (!piece.starts_line || piece.text[0] != ':') continue;
         TopicLine t = read_topic_line(piece.text, key);
         if (!t.matches) continue;
@@ -221,8 +243,8 @@ void show_help(const char* topic, int16_t index) {
         help_window.width = int16_t(t.width);
         help_window.height = int16_t(t.height);
         if (!open_window(&help_window)) return;
-        show_topic_text(help_file, at_line_start, help_window.left, help_window.top,
-                        help_window.width, help_window.height);
+        show_topic_text(reader, help_window.left, help_window.top, help_window.width,
+                        help_window.height);
         close_window(&help_window);
         return;
     }

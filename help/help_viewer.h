@@ -14,7 +14,19 @@ extern Window help_window;
 extern Window help_not_loaded_box;
 extern Window help_missing_box;
 
-// Opens the help file. A bare name is looked for in the current directory, then beside the
+// The most of the help file that a search reads: far more than any help file needs, and
+// little enough that F1 stays quick whatever stands under the name. Topics past it are
+// not found.
+constexpr long HELP_FILE_LIMIT = 1024 * 1024;
+
+// Called now and then while the help file is searched, so that the search ends the
+// program at once on a termination signal or a hang-up, as a wait would; the shell
+// points it at the terminal's act_on_signals. Null: nothing is called.
+extern void (*help_signal_check)();
+
+// Opens the help file. Only a regular file is taken: the name is opened without waiting
+// (a pipe with no writer would hold up the start) and anything else is never read. A bare
+// name is looked for in the current directory, then beside the
 // executable, then in the data directory; nothing is reported when none has it.
 void open_help_file(const char* name);
 // Shows the help for item index of topic (the key ":topic" and the index in two or more

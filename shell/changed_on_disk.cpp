@@ -7,8 +7,10 @@
 #include "menus/menu_select.h"
 #include "settings/compare_and_swap.h"
 #include "settings/record_merge.h"
+#include "shell/message_rows.h"
 #include "ui/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -33,9 +35,9 @@ MenuItem merge_items[] = {
 enum class Choice { merge, overwrite, back };
 
 void fill_row(int row, const std::string& text) {
-    std::string padded = text.substr(0, BOX_CELLS);
-    while (item_text_cells(padded.c_str()) < BOX_CELLS) padded += ' ';
-    std::memcpy(message_rows[row], padded.c_str(), padded.size() + 1);
+    const std::string padded = padded_row(text.substr(0, BOX_CELLS + 2), BOX_CELLS);
+    std::memcpy(message_rows[row], padded.c_str(), std::min(padded.size() + 1, sizeof(RowText)));
+    message_rows[row][sizeof(RowText) - 1] = '\0';
     message_items[row] = {message_rows[row], ITEM_PLAIN, nullptr, nullptr};
 }
 

@@ -8,6 +8,7 @@
 #include "input/mouse.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
+#include "shell/file_warnings.h"
 #include "terminal/terminal.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -83,7 +84,10 @@ void run_main_screen() {
         mouse_active = 0;
     }
 
+    help_signal_check = [] { terminal->act_on_signals(); };
     open_help_file("tamsetup.hlp");
+    // What is wrong with the file itself comes first, then what its version means.
+    show_load_warning();
     if (version_warning != 0) show_version_warning(version_warning);
 
     // A warning box run above has made itself the top window; the main menu is the one.

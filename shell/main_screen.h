@@ -1,4 +1,4 @@
-// The main screen, its clock, and the version warnings.
+// The main screen, its clock, and the warnings about the settings file at start.
 #pragma once
 #include <cstdint>
 

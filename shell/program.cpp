@@ -9,7 +9,9 @@
 #include "settings/working_vars.h"
 #include "shell/changed_on_disk.h"
 #include "shell/display.h"
+#include "shell/file_warnings.h"
 #include "shell/main_screen.h"
+#include "shell/message_rows.h"
 #include "terminal/terminal.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -17,7 +19,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
-#include <locale.h>
 #include <new>
 
 namespace {
@@ -32,53 +33,46 @@ uint8_t* screen_copy;
 uint16_t saved_cursor_col;
 uint16_t saved_cursor_row;
 
-// The failed-save message: three rows of SAVE_FAILED_CELLS cells each.
-constexpr int SAVE_FAILED_CELLS = 44;
+// The failed-save message: four rows of SAVE_FAILED_CELLS cells each. The same window
+// says so when the new bytes are in place but could not be made safe on disk.
+constexpr int SAVE_FAILED_CELLS = 54;
 constexpr int REASON_INDENT = 3;
-char save_failed_heading[SAVE_FAILED_CELLS + 3];
-char save_failed_reason[SAVE_FAILED_CELLS + 1];
-char save_failed_prompt[SAVE_FAILED_CELLS + 1];
+constexpr int ROW_BYTES = SAVE_FAILED_CELLS + 8;
+char save_failed_heading[ROW_BYTES];
+char save_failed_name[ROW_BYTES];
+char save_failed_reason[ROW_BYTES];
+char save_failed_prompt[ROW_BYTES];
 
 MenuItem save_failed_items[] = {
     {save_failed_heading, ITEM_PLAIN, nullptr, nullptr},
+    {save_failed_name, ITEM_PLAIN, nullptr, nullptr},
     {save_failed_reason, ITEM_PLAIN, nullptr, nullptr},
     {save_failed_prompt, ITEM_PLAIN, nullptr, nullptr},
 };
 
-// Copies text into out and pads it with blanks to cells visible cells (markup excluded).
-void pad_to_cells(char* out, const char* text, int cells) {
-    int visible = 0;
-    char* p = out;
-    for (const char* t = text; *t; ++t) {
-        *p++ = *t;
-        if (*t != '~' && *t != '&') ++visible;
-    }
-    while (visible++ < cells) *p++ = ' ';
-    *p = '\0';
+void set_text(char* row, const std::string& text) {
+    const std::string padded = padded_row(text, SAVE_FAILED_CELLS);
+    std::strncpy(row, padded.c_str(), ROW_BYTES - 1);
+    row[ROW_BYTES - 1] = '\0';
 }
 
-// Fills the message texts for the error number err.
-void fill_save_failed_texts(int err) {
-    pad_to_cells(save_failed_heading, "   ~The settings were not saved:~", SAVE_FAILED_CELLS);
-
-    // The reason as the system words it in plain ASCII (the C locale's wording: the
-    // screen shows code page 437, not the user's locale), cut to the row and kept free of
-    // markup.
-    char reason[SAVE_FAILED_CELLS + 1] = {};
-    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const char* message = "The file could not be written";
-    if (err != 0 && c_locale) message = strerror_l(err, c_locale);
+// Fills the message texts for the outcome of the save: its heading, the file's name and
+// the reason (the system's, or one of the save's own such as "not a regular file").
+void fill_save_failed_texts(SaveFailure failure, int err) {
+    const std::string indent(REASON_INDENT, ' ');
     const int room = SAVE_FAILED_CELLS - REASON_INDENT - 1;
-    int n = 0;
-    for (int i = 0; i < REASON_INDENT; ++i) reason[n++] = ' ';
-    for (const char* m = message; *m && n < REASON_INDENT + room; ++m) {
-        const uint8_t ch = uint8_t(*m);
-        reason[n++] = (ch == '~' || ch == '&' || ch < 32 || ch > 126) ? '?' : char(ch);
+    set_text(save_failed_heading, failure == SaveFailure::not_durable
+                                      ? "   ~Saved, but perhaps not yet safe on disk:~"
+                                      : "   ~The settings were not saved:~");
+    set_text(save_failed_name, indent + name_in_cells(settings_path, room));
+    std::string reason = "The file could not be written";
+    if (failure == SaveFailure::system_error || failure == SaveFailure::not_durable) {
+        if (err != 0) reason = reason_text(err);
+    } else {
+        reason = save_failure_reason(failure, err);
     }
-    if (c_locale) freelocale(c_locale);
-    pad_to_cells(save_failed_reason, reason, SAVE_FAILED_CELLS);
-
-    pad_to_cells(save_failed_prompt, " Press any key to continue...", SAVE_FAILED_CELLS);
+    set_text(save_failed_reason, indent + plain_text(reason, room));
+    set_text(save_failed_prompt, " Press any key to continue...");
 }
 
 } // namespace
@@ -145,18 +139,29 @@ int tamsetup_main(int argc, char** argv) {
 }
 
 int16_t quit_and_save(Window* w) {
+    // A file that was not read, or not all understood, is written over only when the
+    // sysop says so once more; "Back to the menu" keeps every edit.
+    if (!overwrite_confirmed()) return w->current;
+
     const bool mouse_was_reset = mouse_active != 0;
     if (mouse_active) mouse_call(0);
 
     const SaveAnswer answer = save_asking_on_change();
-    if (answer == SaveAnswer::written) throw SavedAndQuit{};
     if (answer == SaveAnswer::back) return w->current; // the file changed; nothing written
+    if (answer == SaveAnswer::written) {
+        // Written, but the directory could not be flushed: said before the program ends.
+        if (save_failure == SaveFailure::not_durable) {
+            fill_save_failed_texts(save_failure, save_error);
+            show_message(&save_failed_box);
+        }
+        throw SavedAndQuit{};
+    }
 
     // Not written: the file is as it was. Say why and go back to the menu with every
     // edit kept, so that the cause can be fixed and the save tried again.
     const int err = errno;
     if (mouse_was_reset) mouse_show(); // the reset hid the pointer
-    fill_save_failed_texts(err);
+    fill_save_failed_texts(save_failure, err);
     show_message(&save_failed_box);
     return w->current;
 }

@@ -11,6 +11,11 @@
 // Thrown by wait_input when the script has run out and nothing else can wake the
 // program: the test has seen everything it scripted.
 struct ScriptEnded {};
+// Thrown by act_on_signals when the test has a termination signal pending: where the
+// real terminal would end the program.
+struct EndedBySignal {
+    int sig;
+};
 
 class HeadlessTerminal : public Terminal {
   public:
@@ -31,6 +36,9 @@ class HeadlessTerminal : public Terminal {
     int presents = 0;
     int waits = 0;
     int restores = 0;
+    int signal_checks = 0;
+    // A termination signal that has come (0: none); act_on_signals ends the run on it.
+    int pending_signal = 0;
 
     // Script steps, taken one per wait: a key (or a burst of keys arriving together), a
     // mouse press at a cell, a pointer move, or time passing without input.
@@ -50,6 +58,10 @@ class HeadlessTerminal : public Terminal {
     int color_count() override { return colors; }
     int row_count() override { return rows; }
     void restore() override { ++restores; }
+    void act_on_signals() override {
+        ++signal_checks;
+        if (pending_signal) throw EndedBySignal{pending_signal};
+    }
 
   private:
     struct Step {

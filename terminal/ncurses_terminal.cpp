@@ -31,6 +31,7 @@ class NcursesTerminal final : public Terminal {
     int color_count() override { return colors; }
     int row_count() override { return start_rows; }
     void restore() override;
+    void act_on_signals() override;
     bool is_open() const { return screen != nullptr; }
 
   private:
@@ -151,6 +152,11 @@ void NcursesTerminal::end_by_signal(int sig) {
     restore();
     std::fflush(nullptr);
     _exit(128 + sig);
+}
+
+void NcursesTerminal::act_on_signals() {
+    if (int sig = pending_termination()) end_by_signal(sig);
+    if (terminal_gone(STDIN_FILENO)) end_by_signal(SIGHUP);
 }
 
 bool NcursesTerminal::handle_signals() {

@@ -38,6 +38,10 @@ struct Terminal {
     virtual int row_count() = 0;
     // Gives the terminal back as it was: normal screen, cursor, modes.
     virtual void restore() = 0;
+    // For long work that does not wait for input: acts at once on a termination signal or
+    // a hang-up that has come, by giving the terminal back and ending the program as the
+    // wait would. Returns when there is none.
+    virtual void act_on_signals() = 0;
 };
 
 // The terminal in use; set up by init_display (or by a test before it).

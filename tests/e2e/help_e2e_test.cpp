@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -126,5 +128,58 @@ TEST(HelpEndToEnd, HelpFileInTheCurrentDirectoryComesFirst) {
     s.send("e");
     ASSERT_TRUE(s.wait_exit()) << s.dump();
 }
+
+// A pipe (with no writer, or one that never ends) or a device under the help file's name
+// in the current directory: the start is not held up, the name is never read, F1 answers
+// from the copy beside the program at once, and SIGTERM and a hang-up still end the
+// program with the terminal given back.
+struct OddHelpCase {
+    const char* name;
+    int sig; // 0: a hang-up
+};
+
+class OddHelpFile : public ::testing::TestWithParam<OddHelpCase> {};
+
+TEST_P(OddHelpFile, NeitherHoldsUpNorSpins) {
+    const OddHelpCase& c = GetParam();
+    TempDir dir;
+    const std::string help = dir.file("tamsetup.hlp");
+    if (std::string(c.name).rfind("pipe", 0) == 0)
+        ASSERT_EQ(mkfifo(help.c_str(), 0644), 0);
+    else
+        ASSERT_EQ(symlink("/dev/zero", help.c_str()), 0);
+    PtyOptions options;
+    options.cwd = dir.path();
+    PtySession s(tamsetup_binary(), {"tamrk.inf"}, options);
+    ASSERT_TRUE(s.wait_for_text("Exit and abandon", 5000)) << "held up at start" << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+
+    const Topic first = read_topic(shipped, ":options00");
+    ASSERT_FALSE(first.rows.empty());
+    s.send(keys::f1);
+    ASSERT_TRUE(s.wait_for_text(first.rows[1], 5000)) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    const long ticks = s.cpu_ticks();
+    ASSERT_TRUE(s.wait_quiet(500));
+    EXPECT_LE(s.cpu_ticks() - ticks, 10) << "busy while the help is shown";
+
+    if (c.sig) {
+        s.signal(c.sig);
+        ASSERT_TRUE(s.wait_exit(5000)) << s.dump();
+        EXPECT_EQ(s.exit_code(), 128 + c.sig);
+        EXPECT_FALSE(s.alt_screen());
+    } else {
+        s.hang_up();
+        ASSERT_TRUE(s.wait_exit(5000));
+        EXPECT_EQ(s.exit_code(), 128 + SIGHUP);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddHelpFile,
+                         ::testing::Values(OddHelpCase{"pipe_term", SIGTERM},
+                                           OddHelpCase{"pipe_hangup", 0},
+                                           OddHelpCase{"device_term", SIGTERM},
+                                           OddHelpCase{"device_hup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

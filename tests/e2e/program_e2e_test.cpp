@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -433,6 +434,110 @@ TEST(Program, CommandLineRules) {
         EXPECT_EQ(file_bytes(dir.file(c.saved)).size(), 396u);
         for (const std::string& name : c.untouched) EXPECT_FALSE(file_exists(dir.file(name)));
     }
+}
+
+// The program as the unprivileged user nobody, through setpriv, when the tests run as
+// root: permission bits bind it then. Otherwise the program itself.
+bool as_nobody(std::string& program, std::vector<std::string>& args) {
+    if (geteuid() != 0) return true;
+    if (access("/usr/bin/setpriv", X_OK) != 0) return false;
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+    program = "/usr/bin/setpriv";
+    return true;
+}
+
+// A file that exists but can't be read: a warning with the reason at start, the defaults,
+// and "Quit and save" writes over it only after one more answer.
+TEST(Program, UnreadableFileIsWarnedOfAndWrittenOnlyOnAnswer) {
+    for (const char* answer : {"b", "w"}) {
+        SCOPED_TRACE(answer);
+        TempDir dir;
+        const std::string path = dir.file("tamrk.inf");
+        const std::vector<char> original = settings_of_version(3032, 843);
+        write_file(path, original);
+        ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        std::string program = tamsetup_binary();
+        std::vector<std::string> args = {"tamrk.inf"};
+        if (!as_nobody(program, args)) GTEST_SKIP() << "setpriv is not installed";
+
+        PtySession s(program, args, in_dir(dir));
+        ASSERT_TRUE(s.wait_for_text(" This TAMRK.INF exists but can't be read:")) << s.dump();
+        ASSERT_TRUE(s.wait_quiet());
+        EXPECT_TRUE(s.screen_contains("   tamrk.inf ")) << s.dump();
+        EXPECT_TRUE(s.screen_contains("   Permission denied ")) << s.dump();
+        EXPECT_FALSE(s.screen_contains(" Exit and abandon  ")) << "the menu comes after it";
+        s.send("x");
+        ASSERT_TRUE(main_screen_up(s)) << s.dump();
+        s.send("q");
+        ASSERT_TRUE(s.wait_for_text(" Back to the menu, changes kept ")) << s.dump();
+        ASSERT_TRUE(s.wait_quiet());
+        EXPECT_TRUE(s.screen_contains(" Write over the file "));
+        s.send(answer);
+        if (answer[0] == 'b') {
+            ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Back to the menu"); }))
+                << s.dump();
+            ASSERT_TRUE(s.wait_quiet());
+            EXPECT_FALSE(s.exited());
+            chmod(path.c_str(), 0600);
+            EXPECT_EQ(file_bytes(path), original);
+            chmod(path.c_str(), 0200);
+            s.send("e");
+        }
+        ASSERT_TRUE(s.wait_exit()) << s.dump();
+        EXPECT_EQ(s.exit_code(), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0200u) << "the access stays as it was";
+        EXPECT_EQ(st.st_size, answer[0] == 'w' ? 396 : 843);
+        chmod(dir.path().c_str(), 0755);
+    }
+}
+
+// Root in a world-writable sticky directory where another user has made the settings
+// name a link to a root-only file: a warning at start, nothing of that file is read, and
+// "Quit and save" writes nothing through the link. The link is made by nobody through
+// setpriv.
+TEST(Program, OthersLinkInAStickyDirectoryIsNeverFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, and another user to make the link";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    TempDir dir;
+    const std::string secret = dir.file("secret");
+    std::vector<char> secret_bytes = settings_of_version(3032, 843);
+    secret_bytes[130] = 0x20; // Mouse used: would switch the mouse on if it were read
+    write_file(secret, secret_bytes);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    const std::string command = "cd '" + dir.path() +
+                                "' && /usr/bin/setpriv --reuid=65534 --regid=65534 "
+                                "--clear-groups -- ln -s secret tamrk.inf";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    PtySession s(tamsetup_binary(), {"tamrk.inf"}, in_dir(dir));
+    ASSERT_TRUE(s.wait_for_text(" This TAMRK.INF is a link another user could make:")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    s.send("x");
+    ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    EXPECT_FALSE(s.mouse_reporting()) << "the target was read";
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    EXPECT_TRUE(s.screen_contains("   a symbolic link that another user could have made"))
+        << s.dump();
+    s.send("x");
+    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("not saved"); })) << s.dump();
+    s.send("e");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(file_bytes(secret), secret_bytes);
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("tamrk.inf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    chmod(dir.path().c_str(), 0755);
 }
 
 } // namespace

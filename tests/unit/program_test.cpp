@@ -30,15 +30,6 @@ std::vector<char> file_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Ends the run as soon as the script is used up, even while the clock has a deadline
-// (the plain twin would then let time pass for ever).
-struct StoppingTerminal : HeadlessTerminal {
-    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
-        if (script_done()) throw ScriptEnded{};
-        return HeadlessTerminal::wait_input(deadline_ms);
-    }
-};
-
 // The whole program in a scratch directory of its own.
 class Program : public ::testing::Test {
   protected:
@@ -175,10 +166,11 @@ TEST_F(Program, FailedSaveSaysWhyAndStaysInTheMainMenu) {
     EXPECT_EQ(save_failed_box.is_open, 1);
     const int left = save_failed_box.left, top = save_failed_box.top;
     EXPECT_EQ(screen_text(left, top, 31), "   The settings were not saved:");
-    EXPECT_EQ(screen_text(left, top + 1, 28), "   No such file or directory");
-    EXPECT_EQ(screen_text(left, top + 2, 29), " Press any key to continue...");
+    EXPECT_EQ(screen_text(left, top + 1, 25), "   no-such-dir/tamrk.inf ");
+    EXPECT_EQ(screen_text(left, top + 2, 28), "   No such file or directory");
+    EXPECT_EQ(screen_text(left, top + 3, 29), " Press any key to continue...");
     EXPECT_EQ(cell_attr(left + 3, top), highlight_color);
-    EXPECT_EQ(cell_attr(left + 3, top + 1), normal_color);
+    EXPECT_EQ(cell_attr(left + 3, top + 2), normal_color);
     EXPECT_FALSE(file_exists("no-such-dir"));
     EXPECT_EQ(main_menu.is_open, 1);
     EXPECT_EQ(term.restores, 0) << "the program has not ended";

@@ -20,6 +20,15 @@ class HeadlessTest : public ::testing::Test {
     void TearDown() override { terminal = nullptr; }
 };
 
+// Ends the run as soon as the script is used up, even while the clock has a deadline
+// (the plain twin would then let time pass for ever).
+struct StoppingTerminal : HeadlessTerminal {
+    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
+        if (script_done()) throw ScriptEnded{};
+        return HeadlessTerminal::wait_input(deadline_ms);
+    }
+};
+
 // The characters of a run of cells of the screen buffer, as bytes (code page 437).
 inline std::string screen_text(int col, int row, int count) {
     std::string text;
