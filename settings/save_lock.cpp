@@ -53,7 +53,7 @@ bool take_save_lock(int dir_fd, SaveLock& lock, int wait_ms) {
             return false;
         }
         pause_ms(pause);
-        if (pause < 16) pause *= 2;
+        if (pause < 4) pause *= 2;
     }
     lock.fd = fd;
     lock.dev = info.st_dev;
