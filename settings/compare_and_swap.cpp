@@ -40,13 +40,15 @@ void read_current(int dir_fd, const std::string& name, DiskState& state) {
     const int fd =
         openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        state.presence = errno == ENOENT ? DiskState::missing : DiskState::unreadable;
+        state.presence = errno == ENOENT ? DiskState::missing
+                         : errno == ELOOP ? DiskState::not_regular
+                                          : DiskState::unreadable;
         state.error = errno;
         return;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        state.presence = DiskState::unreadable;
+        state.presence = S_ISREG(info.st_mode) ? DiskState::unreadable : DiskState::not_regular;
         state.error = S_ISREG(info.st_mode) ? errno : EINVAL;
         close(fd);
         return;
@@ -127,7 +129,9 @@ void accept_disk_state(const DiskState& now) {
 SwapResult save_unless_changed_locked(const SaveLock& lock, DiskState& now) {
     const int dir_fd = loaded_settings.location.dir_fd;
     now = look_at_disk();
-    if (loaded_settings.resolved) {
+    // What is no regular file any more is no file to merge with: the save refuses it and
+    // says why.
+    if (loaded_settings.resolved && now.presence != DiskState::not_regular) {
         // A lock taken on another directory than the one written is no lock at all.
         if (lock.fd >= 0 && !save_lock_covers(lock, dir_fd)) return SwapResult::changed;
         if (!same_disk_state(now, expected_disk_state())) return SwapResult::changed;

@@ -12,7 +12,8 @@
 
 // What the settings file is: its bytes, and where the settings name leads.
 struct DiskState {
-    enum Presence { missing, read, unreadable };
+    // not_regular: a pipe, device, directory or link took the name; no save writes there.
+    enum Presence { missing, read, unreadable, not_regular };
     Presence presence = missing;
     std::vector<uint8_t> bytes; // presence read: the bytes, up to LOADED_BYTES_LIMIT
     bool bytes_complete = true;
