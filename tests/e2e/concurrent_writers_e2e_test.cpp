@@ -168,3 +168,113 @@ TEST(ConcurrentWriters, EditMergesOrExits3NamingTheKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// The editor with its file changed underneath by tamrkcfg while it runs.
+class ChangedOnDisk : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path = dir.file("tamrk.inf");
+    std::string out = dir.file("out");
+    void SetUp() override { ASSERT_EQ(run(dir.path(), {"new"}), 0); }
+    std::string get(const std::string& key) {
+        run(dir.path(), {"get", key}, {}, out);
+        return slurp(out);
+    }
+    PtyOptions options() const {
+        PtyOptions o;
+        o.cwd = dir.path();
+        o.env = {{"TZ", "UTC"}};
+        return o;
+    }
+    // The sysop's edit: the poll period becomes 9.
+    static void edit_poll_period(PtySession& s) {
+        s.send("s");
+        ASSERT_TRUE(s.wait_for_text("Poll period")) << s.dump();
+        s.send("p");
+        ASSERT_TRUE(s.wait_quiet());
+        s.send(keys::backspace);
+        s.send(keys::backspace);
+        s.send("9");
+        s.send(keys::enter);
+        ASSERT_TRUE(s.wait_quiet());
+        s.send(keys::esc);
+        ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Poll period"); })) << s.dump();
+    }
+    static bool window_up(PtySession& s) {
+        return s.wait_for_text("The file was changed by another program since it was read") &&
+               s.wait_for_text("Back") && s.wait_quiet();
+    }
+};
+
+const char TITLE[] = "The file was changed by another program since it was read";
+
+TEST_F(ChangedOnDisk, MergeKeepsBothAndAThirdChangeAsksAgain) {
+    PtySession s(tamsetup_binary(), {"tamrk.inf"}, options());
+    ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+    edit_poll_period(s);
+    ASSERT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}), 0);
+    s.send("q");
+    ASSERT_TRUE(window_up(s)) << s.dump();
+    EXPECT_TRUE(s.screen_contains(" Merge ")) << s.dump();
+    // A third change while the window waits: Merge looks again and asks again.
+    ASSERT_EQ(run(dir.path(), {"set", "colors.chat.info=0x4F"}), 0);
+    s.send("m");
+    ASSERT_TRUE(s.wait_quiet(500));
+    ASSERT_FALSE(s.exited()) << s.dump();
+    ASSERT_TRUE(s.screen_contains(TITLE)) << s.dump();
+    s.send("m");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(get("session.poll_period"), "9\n");
+    EXPECT_EQ(get("colors.chat.label"), "0x4E\n");
+    EXPECT_EQ(get("colors.chat.info"), "0x4F\n");
+}
+
+TEST_F(ChangedOnDisk, ConflictListsTheFieldAndOverwriteWritesOurs) {
+    PtySession s(tamsetup_binary(), {"tamrk.inf"}, options());
+    ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+    edit_poll_period(s);
+    ASSERT_EQ(run(dir.path(), {"set", "session.poll_period=33", "colors.chat.label=0x4E"}), 0);
+    s.send("q");
+    ASSERT_TRUE(window_up(s)) << s.dump();
+    EXPECT_TRUE(s.screen_contains("session.poll_period")) << s.dump();
+    EXPECT_FALSE(s.screen_contains(" Merge ")) << s.dump();
+    s.send("o");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(get("session.poll_period"), "9\n");
+    EXPECT_EQ(get("colors.chat.label"), "0x6E\n") << "the sysop's settings as they stand";
+}
+
+// Back by mouse: nothing written, the main menu with the edit still there (a second
+// "Quit and save" asks again, and Overwrite then writes the edit).
+TEST_F(ChangedOnDisk, BackWritesNothingAndKeepsTheEdits) {
+    ASSERT_EQ(run(dir.path(), {"set", "session.mouse=yes"}), 0);
+    PtySession s(tamsetup_binary(), {"tamrk.inf"}, options());
+    ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+    edit_poll_period(s);
+    ASSERT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}), 0);
+    const std::string theirs = slurp(path);
+    s.send("q");
+    ASSERT_TRUE(window_up(s)) << s.dump();
+    int back_row = -1;
+    for (int row = 0; row < 25; ++row)
+        if (s.row_text(row).find(" Back ") != std::string::npos) back_row = row;
+    ASSERT_GE(back_row, 0) << s.dump();
+    ASSERT_TRUE(s.mouse_reporting());
+    s.click(20, back_row);
+    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains(TITLE); })) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    EXPECT_FALSE(s.exited());
+    EXPECT_TRUE(s.screen_contains(" Exit and abandon  ")) << s.dump();
+    EXPECT_EQ(slurp(path), theirs);
+
+    s.send("q");
+    ASSERT_TRUE(window_up(s)) << s.dump();
+    s.send("o");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(get("session.poll_period"), "9\n");
+}
+
+} // namespace
