@@ -1,26 +1,26 @@
 // The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
 // it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
 //
-//     tamsetup_bench [--quick]
+//     tamsetup_bench [--quick | --companion]
 //
 // --quick shortens the idle measurement (20 s instead of 120 s) and the companion's runs
-// for a fast look.
+// for a fast look; --companion runs only the tamrkcfg figures.
 #include "least_bytes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -345,6 +345,11 @@ void print_table() {
 
 int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--companion") == 0) {
+        for (int i = 0; i < 5; ++i) run_companion(200);
+        print_table();
+        return 0;
+    }
     const int runs = 5;
     for (int i = 0; i < runs; ++i) run_changes();
     for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);

@@ -1,3 +1,6 @@
+// The lower bound a benchmark holds the writer's output against: the cheapest cursor moves,
+// color changes and characters that turn one screen shot into another. The shots are read
+// from the pty session's emulator.
 #include "least_bytes.h"
 
 #include <algorithm>

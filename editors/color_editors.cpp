@@ -1,6 +1,9 @@
+// The color editors: the 16 x 16 grid that picks one color word, its cursor and the live
+// preview. The menu rows that start them are in the menu tree; the grid's window is in
+// editor_windows.cpp.
 #include "editors/color_editors.h"
 
-#include "editors/menu_tree.h"
+#include "editors/editor_windows.h"
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
 #include "input/keyboard.h"

@@ -1,4 +1,6 @@
-#include "editors/menu_tree.h"
+// The records and rows of the windows the editors open themselves. What the editors do
+// with them is in ring_schedule.cpp and color_editors.cpp; opening and drawing is ui/'s.
+#include "editors/editor_windows.h"
 
 // The windows that the editors open themselves: the ring grid, the alarm list, the color
 // grid and the two color previews. Texts are code page 437 bytes: "\xFE" is the square
@@ -108,66 +110,41 @@ template <int N> constexpr int16_t rows_of(MenuItem (&)[N]) {
 
 Window ring_window = {.left = 6,
                       .top = 6,
-                      .width = 0,
                       .height = rows_of(ring_items),
-                      .current = 0,
-                      .chosen = 0,
                       .kind = KIND_MENU,
-                      .is_open = 0,
-                      .draw_hook = nullptr,
-                      .saved_cells = nullptr,
                       .items = ring_items,
-                      .help_topic = "ring_times",
-                      .descriptions = nullptr};
+                      .help_topic = "ring_times"};
 Window alarm_pick = {.left = 57,
                      .top = 11,
                      .width = 8,
                      .height = rows_of(alarm_items),
-                     .current = 0,
-                     .chosen = 0,
                      .kind = KIND_PICK,
-                     .is_open = 0,
-                     .draw_hook = nullptr,
-                     .saved_cells = nullptr,
                      .items = alarm_items,
-                     .help_topic = "alarms",
-                     .descriptions = nullptr};
+                     .help_topic = "alarms"};
 Window color_grid = {.left = 56,
                      .top = 6,
-                     .width = 0,
                      .height = rows_of(color_grid_items),
-                     .current = 0,
-                     .chosen = 0,
                      .kind = KIND_MENU,
-                     .is_open = 0,
-                     .draw_hook = nullptr,
-                     .saved_cells = nullptr,
                      .items = color_grid_items,
-                     .help_topic = "colors",
-                     .descriptions = nullptr};
+                     .help_topic = "colors"};
 Window menu_preview = {.left = 10,
                        .top = 6,
-                       .width = 0,
                        .height = rows_of(menu_preview_items),
-                       .current = 0,
-                       .chosen = 0,
                        .kind = KIND_MENU,
-                       .is_open = 0,
-                       .draw_hook = nullptr,
-                       .saved_cells = nullptr,
                        .items = menu_preview_items,
-                       .help_topic = "testmenu",
-                       .descriptions = nullptr};
+                       .help_topic = "testmenu"};
 Window chat_preview = {.left = 2,
                        .top = 6,
-                       .width = 0,
                        .height = rows_of(chat_preview_items),
-                       .current = 0,
-                       .chosen = 0,
                        .kind = KIND_MENU,
-                       .is_open = 0,
-                       .draw_hook = nullptr,
-                       .saved_cells = nullptr,
                        .items = chat_preview_items,
-                       .help_topic = "testchat",
-                       .descriptions = nullptr};
+                       .help_topic = "testchat"};
+
+namespace {
+const StartRecords EDITOR_WINDOWS =
+    start_records({&ring_window, &alarm_pick, &color_grid, &menu_preview, &chat_preview});
+} // namespace
+
+void reset_editor_windows_state() {
+    reset_windows(EDITOR_WINDOWS);
+}

@@ -186,109 +186,70 @@ MenuItem ring_reset_items[] = {
 
 Window main_menu = {.left = 30,
                     .top = 7,
-                    .width = 0,
                     .height = ROWS(main_menu_items),
-                    .current = 0,
-                    .chosen = 0,
                     .kind = KIND_MENU,
-                    .is_open = 0,
                     .draw_hook = redraw_window,
-                    .saved_cells = nullptr,
                     .items = main_menu_items,
                     .help_topic = "options",
                     .descriptions = main_menu_descriptions};
 Window menu_colors_menu = {.left = 29,
                            .top = 6,
-                           .width = 0,
                            .height = ROWS(menu_colors_items),
-                           .current = 0,
-                           .chosen = 0,
                            .kind = KIND_MENU,
-                           .is_open = 0,
                            .draw_hook = redraw_window,
-                           .saved_cells = nullptr,
                            .items = menu_colors_items,
                            .help_topic = "tmcolors",
                            .descriptions = menu_colors_descriptions};
 Window chat_colors_menu = {.left = 31,
                            .top = 6,
-                           .width = 0,
                            .height = ROWS(chat_colors_items),
-                           .current = 0,
-                           .chosen = 0,
                            .kind = KIND_MENU,
-                           .is_open = 0,
-                           .draw_hook = nullptr,
-                           .saved_cells = nullptr,
                            .items = chat_colors_items,
                            .help_topic = "tpcolors",
                            .descriptions = chat_colors_descriptions};
 Window session_menu = {.left = 28,
                        .top = 6,
-                       .width = 0,
                        .height = ROWS(session_items),
-                       .current = 0,
-                       .chosen = 0,
                        .kind = KIND_MENU,
-                       .is_open = 0,
                        .draw_hook = show_session_values,
-                       .saved_cells = nullptr,
                        .items = session_items,
                        .help_topic = "user_misc",
                        .descriptions = session_descriptions};
 Window files_menu = {.left = 3,
                      .top = 8,
-                     .width = 0,
                      .height = ROWS(files_items),
-                     .current = 0,
-                     .chosen = 0,
                      .kind = KIND_MENU,
-                     .is_open = 0,
-                     .draw_hook = nullptr,
-                     .saved_cells = nullptr,
                      .items = files_items,
                      .help_topic = "tamrk_files",
                      .descriptions = files_descriptions};
 // A message window closes on any key, F1 included, so its help topic is never looked up.
 Window about_box = {.left = 11,
                     .top = 16,
-                    .width = 0,
                     .height = ROWS(about_items),
-                    .current = 0,
-                    .chosen = 0,
                     .kind = KIND_MESSAGE,
-                    .is_open = 0,
                     .draw_hook = show_version,
-                    .saved_cells = nullptr,
                     .items = about_items,
-                    .help_topic = "about",
-                    .descriptions = nullptr};
+                    .help_topic = "about"};
 Window old_file_warning = {.left = 13,
                            .top = 7,
-                           .width = 0,
                            .height = ROWS(old_file_items),
-                           .current = 0,
-                           .chosen = 0,
                            .kind = KIND_MESSAGE,
-                           .is_open = 0,
-                           .draw_hook = nullptr,
-                           .saved_cells = nullptr,
-                           .items = old_file_items,
-                           .help_topic = nullptr,
-                           .descriptions = nullptr};
+                           .items = old_file_items};
 Window ring_reset_warning = {.left = 13,
                              .top = 7,
-                             .width = 0,
                              .height = ROWS(ring_reset_items),
-                             .current = 0,
-                             .chosen = 0,
                              .kind = KIND_MESSAGE,
-                             .is_open = 0,
-                             .draw_hook = nullptr,
-                             .saved_cells = nullptr,
-                             .items = ring_reset_items,
-                             .help_topic = nullptr,
-                             .descriptions = nullptr};
+                             .items = ring_reset_items};
+
+namespace {
+const StartRecords MENU_TREE_WINDOWS =
+    start_records({&main_menu, &menu_colors_menu, &chat_colors_menu, &session_menu, &files_menu,
+                   &about_box, &old_file_warning, &ring_reset_warning});
+} // namespace
+
+void reset_menu_tree_state() {
+    reset_windows(MENU_TREE_WINDOWS);
+}
 
 int16_t show_version(Window* w) {
     print_at(int16_t(w->left + 11), w->top, int16_t(highlight_color), "%d.%03d",

@@ -7,14 +7,11 @@ extern Window menu_colors_menu;
 extern Window chat_colors_menu;
 extern Window session_menu;
 extern Window files_menu;
-extern Window ring_window;
-extern Window alarm_pick;
 extern Window about_box;
-extern Window color_grid;
-extern Window menu_preview;
-extern Window chat_preview;
 extern Window old_file_warning;
 extern Window ring_reset_warning;
+// The tree's window records as at start-up.
+void reset_menu_tree_state();
 
 // The program's version, shown by the about box as 3.032 (the settings file's 3032).
 constexpr int PROGRAM_VERSION_MAJOR = 3;

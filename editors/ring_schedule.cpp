@@ -1,6 +1,9 @@
+// The weekly ring schedule editor: the grid of days and half hours, the alarm per day, the
+// rows that set, clear and copy. The schedule's bytes in the record are settings/' work;
+// the grid's window is in editor_windows.cpp.
 #include "editors/ring_schedule.h"
 
-#include "editors/menu_tree.h"
+#include "editors/editor_windows.h"
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
 #include "input/keyboard.h"

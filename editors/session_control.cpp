@@ -1,3 +1,6 @@
+// The session menu's switches, row actions that flip their bit of session_flags (the mouse's
+// also resets the driver), and the draw hook that writes their values. The menu's record
+// is in the menu tree.
 #include "editors/session_control.h"
 
 #include "input/keyboard.h"

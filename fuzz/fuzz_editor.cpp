@@ -19,24 +19,18 @@
 //   the rest    events, each an opcode byte and its operands (see run_script below)
 //
 // libFuzzer runs many inputs in one process: every global the program changes goes back
-// to its start-up value before each input (see reset_program).
+// to its start-up value before each input, by the reset_*_state() of the room that owns
+// it (reset_all_state calls them all).
 #include "editors/menu_tree.h"
-#include "help/help_viewer.h"
 #include "input/idle_wait.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
-#include "input/screen_blanker.h"
 #include "menus/menu_select.h"
-#include "menus/run_window.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
-#include "shell/display.h"
-#include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/reset_state.h"
 #include "terminal/headless_terminal.h"
 #include "terminal/key_codes.h"
-#include "ui/line_editor.h"
 #include "ui/screen.h"
 #include "ui/window.h"
 
@@ -67,98 +61,6 @@ void enter(int directory) {
     std::fprintf(stderr, "fuzz_editor: %s\n", what);
     enter(home_directory);
     std::abort();
-}
-
-// ---- Start-up state, saved at the first input and put back before every input ----
-
-// A global and its bytes as they were before the program first ran.
-struct SavedGlobal {
-    void* where;
-    size_t size;
-    std::vector<uint8_t> bytes;
-};
-
-#define GLOBAL(x)                                                                                  \
-    SavedGlobal {                                                                                  \
-        &(x), sizeof(x), {}                                                                        \
-    }
-
-std::vector<SavedGlobal> globals() {
-    return {// The screen.
-            GLOBAL(screen_buffer), GLOBAL(cursor_col), GLOBAL(cursor_row), GLOBAL(cursor_shape),
-            // The working variables and the file names.
-            GLOBAL(reserved_color_a), GLOBAL(border_color), GLOBAL(reserved_color_b),
-            GLOBAL(normal_color), GLOBAL(highlight_color), GLOBAL(reserved_color_c),
-            GLOBAL(bar_on_color), GLOBAL(bar_off_color), GLOBAL(sysop_text_color),
-            GLOBAL(caller_text_color), GLOBAL(label_color), GLOBAL(info_color),
-            GLOBAL(mtasker_color), GLOBAL(default_sysop_text_color),
-            GLOBAL(default_caller_text_color), GLOBAL(session_flags), GLOBAL(poll_period),
-            GLOBAL(blank_minutes), GLOBAL(task_number), GLOBAL(blank_countdown), GLOBAL(prm_path),
-            GLOBAL(lastus_path), GLOBAL(abort_path), GLOBAL(capture_path), GLOBAL(block_path),
-            GLOBAL(help_path), GLOBAL(status_dir), GLOBAL(opus_dir), GLOBAL(settings_name),
-            GLOBAL(settings_path), GLOBAL(version_warning),
-            // The display and the idle environment.
-            GLOBAL(vga_present), GLOBAL(ega_present), GLOBAL(screen_rows), GLOBAL(desqview_present),
-            GLOBAL(windows_present), GLOBAL(idle_hook), GLOBAL(idle_hook_due),
-            GLOBAL(idle_hook_enabled), GLOBAL(clock_next_update), GLOBAL(last_blank_check),
-            // Input, windows, the line editor.
-            GLOBAL(mouse_active), GLOBAL(mouse_pointer_level), GLOBAL(top_window),
-            GLOBAL(edit_buffer), GLOBAL(window_stack), GLOBAL(dropped_cell_writes)};
-}
-
-// Every window record of the program. Their saved_cells blocks are taken by open_window;
-// "Quit and save" leaves the open ones behind on purpose, so they are freed here.
-Window* const WINDOWS[] = {
-    &main_menu,           &menu_colors_menu,    &chat_colors_menu, &session_menu,
-    &files_menu,          &ring_window,         &alarm_pick,       &about_box,
-    &color_grid,          &menu_preview,        &chat_preview,     &old_file_warning,
-    &ring_reset_warning,  &not_implemented_box, &save_failed_box,  &help_window,
-    &help_not_loaded_box, &help_missing_box,
-};
-constexpr size_t WINDOW_COUNT = sizeof WINDOWS / sizeof WINDOWS[0];
-
-std::vector<SavedGlobal> saved_globals;
-Window saved_windows[WINDOW_COUNT];
-
-void save_start_state() {
-    saved_globals = globals();
-    for (SavedGlobal& g : saved_globals) {
-        const uint8_t* p = static_cast<const uint8_t*>(g.where);
-        g.bytes.assign(p, p + g.size);
-    }
-    for (size_t i = 0; i < WINDOW_COUNT; ++i) saved_windows[i] = *WINDOWS[i];
-}
-
-void restore_working_vars_and_globals() {
-    for (const SavedGlobal& g : saved_globals) std::memcpy(g.where, g.bytes.data(), g.size);
-}
-
-void reset_program() {
-    restore_working_vars_and_globals();
-    for (size_t i = 0; i < WINDOW_COUNT; ++i) {
-        std::free(WINDOWS[i]->saved_cells);
-        *WINDOWS[i] = saved_windows[i];
-    }
-    flush_keys();
-    if (help_file) std::fclose(help_file);
-    help_file = nullptr;
-    delete config_record;
-    config_record = nullptr;
-
-    // The mouse driver's own state has no reset of its own but the driver's: a reset with
-    // no mouse there clears the press counts and leaves mouse reporting unwanted, as at
-    // start. Then mouse_active goes back to its start value (all bits set).
-    HeadlessTerminal no_mouse;
-    no_mouse.mouse_capable = false;
-    terminal = &no_mouse;
-    mouse_active = -1;
-    mouse_call(0);
-    // The blanker counts from the blank_minutes it last saw: a look with the setting at 0
-    // brings that back to 0, its start value.
-    blank_minutes = 0;
-    blanker_check();
-    restore_working_vars_and_globals();
-    terminal = nullptr;
 }
 
 // ---- The terminal that checks ----
@@ -490,7 +392,7 @@ void check_saved_file(const Settings& held) {
         fail("the file is not the record that was saved");
 
     Settings expected = held;
-    restore_working_vars_and_globals();
+    reset_working_vars_state();
     const Settings defaults = current_settings();
     for (int i = 0; i < 8; ++i)
         if (expected.paths[i][0] == 0) std::memcpy(expected.paths[i], defaults.paths[i], PATH_SIZE);
@@ -516,11 +418,10 @@ void check_saved_file(const Settings& held) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = false;
     if (!started) {
-        save_start_state();
         make_work_directory();
         started = true;
     }
-    reset_program();
+    reset_all_state();
     enter(work_directory);
 
     Reader in{data, data + size};

@@ -1,3 +1,6 @@
+// The help viewer: finding a topic in the help file, fitting its text to a window and
+// showing it until a key or a click, and the two boxes for help that is missing. F1 itself
+// is caught in menus/ and the editors, which call show_help.
 #include "help/help_viewer.h"
 
 #include "ui/window.h"
@@ -14,12 +17,7 @@ FILE* help_file;
 void (*help_signal_check)();
 
 // The viewer's own window: its place and size come from the topic line being shown.
-// clang-format off
-// left, top, width, height, current, chosen, kind, is_open, draw_hook, saved_cells, items,
-// help_topic, descriptions
-Window help_window = {0, 0, 0, 0, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, nullptr,
-                      nullptr, nullptr};
-// clang-format on
+Window help_window = {.left = 0, .top = 0, .height = 0, .kind = KIND_MESSAGE};
 
 namespace {
 
@@ -37,12 +35,22 @@ MenuItem missing_rows[] = {
 } // namespace
 
 // Width 0 becomes 30, the first row's cells, at the first opening.
-// clang-format off
-Window help_not_loaded_box = {25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr,
-                              not_loaded_rows, nullptr, nullptr};
-Window help_missing_box = {25, 15, 0, 3, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr,
-                           missing_rows, nullptr, nullptr};
-// clang-format on
+Window help_not_loaded_box = {
+    .left = 25, .top = 15, .height = 2, .kind = KIND_MESSAGE, .items = not_loaded_rows};
+Window help_missing_box = {
+    .left = 25, .top = 15, .height = 3, .kind = KIND_MESSAGE, .items = missing_rows};
+
+namespace {
+const StartRecords HELP_WINDOWS =
+    start_records({&help_window, &help_not_loaded_box, &help_missing_box});
+} // namespace
+
+void reset_help_viewer_state() {
+    if (help_file) std::fclose(help_file);
+    help_file = nullptr;
+    help_signal_check = nullptr;
+    reset_windows(HELP_WINDOWS);
+}
 
 namespace {
 

@@ -13,6 +13,8 @@ extern Window help_window;
 // "Help has not been loaded." and "Help is not available on this item."
 extern Window help_not_loaded_box;
 extern Window help_missing_box;
+// The help file closed and the viewer's windows as at start-up.
+void reset_help_viewer_state();
 
 // The most of the help file that a search reads: far more than any help file needs, and
 // little enough that F1 stays quick whatever stands under the name. Topics past it are

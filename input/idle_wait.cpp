@@ -12,6 +12,12 @@ void (*idle_hook)();
 int64_t (*idle_hook_due)();
 int idle_hook_enabled = 1;
 
+void reset_idle_wait_state() {
+    idle_hook = nullptr;
+    idle_hook_due = nullptr;
+    idle_hook_enabled = 1;
+}
+
 namespace {
 
 // The earliest of two due times, where -1 means none.

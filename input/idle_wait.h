@@ -19,6 +19,8 @@ extern void (*idle_hook)();
 // sleeps no longer than that.
 extern int64_t (*idle_hook_due)();
 extern int idle_hook_enabled;
+// No idle hook, and the hook enabled, as at start-up.
+void reset_idle_wait_state();
 
 // Presents the screen, sleeps until input or the next timed event, hands the input on,
 // runs idle_hook.

@@ -1,3 +1,5 @@
+// The keyboard buffer, the ring that the idle pump fills with decoded keys, and read_key on
+// top of it. Decoding is the terminal's; waiting is the idle wait's.
 #include "input/keyboard.h"
 
 #include "input/idle_wait.h"
@@ -34,6 +36,10 @@ uint16_t take_key() {
 
 void flush_keys() {
     key_head = key_count = 0;
+}
+
+void reset_keyboard_state() {
+    flush_keys();
 }
 
 int16_t read_key(int command) {

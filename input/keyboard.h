@@ -17,3 +17,5 @@ bool key_waiting();
 uint16_t take_key();
 // Empties the buffer.
 void flush_keys();
+// An empty buffer, as at start-up.
+void reset_keyboard_state();

@@ -1,3 +1,5 @@
+// The mouse driver's model: pointer position, show count and press counts, kept from the
+// reports the idle pump hands on. The terminal decides whether it reports the mouse at all.
 #include "input/mouse.h"
 
 #include "terminal/terminal.h"
@@ -78,6 +80,15 @@ int16_t mouse_pressed(int16_t button) {
     if (mouse_active == 0) return 0;
     mouse_call(5, &bx, &cx, &dx);
     return bx != 0 ? button : 0;
+}
+
+void reset_mouse_state() {
+    mouse_active = -1;
+    mouse_pointer_level = -1;
+    pointer_x = pointer_y = 0;
+    for (int button = 0; button < 2; ++button)
+        press_count[button] = press_x[button] = press_y[button] = 0;
+    driver_reset = false;
 }
 
 bool mouse_reporting_wanted() {

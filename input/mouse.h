@@ -9,6 +9,8 @@ constexpr int UNITS_PER_CELL = 8;
 // Nonzero while mouse input is used; all bits set at start so that the first reset
 // reaches the driver.
 extern int16_t mouse_active;
+// The driver as at start-up: mouse input wanted, never reset, no presses counted.
+void reset_mouse_state();
 
 // function 0 reset, 1 show pointer, 2 hide pointer, 3 position (cx column, dx row in
 // units of 8 per cell), 4 set position, 5 press count of button *bx (0 left, 1 right).

@@ -1,3 +1,5 @@
+// The screen blanker's countdown, the blanking and the key that ends it. The idle wait asks
+// blanker_due when to wake for it; read_key runs blanker_check.
 #include "input/screen_blanker.h"
 
 #include "input/idle_wait.h"
@@ -22,6 +24,16 @@ constexpr uint8_t BLANK_ATTR = 0x07;
 // counting down from what the old value left.
 int16_t countdown_minutes;
 bool screen_blanked;
+
+} // namespace
+
+void reset_screen_blanker_state() {
+    last_blank_check = 0;
+    countdown_minutes = 0;
+    screen_blanked = false;
+}
+
+namespace {
 
 bool blanker_on() {
     return blank_minutes > 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 extern int64_t last_blank_check;
+// Not blanked, with no look taken yet, as at start-up.
+void reset_screen_blanker_state();
 
 // Runs at the start of every read_key: accounts for elapsed time, blanks when the
 // countdown has run out, restarts the countdown when a key waits.

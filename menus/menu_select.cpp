@@ -1,3 +1,6 @@
+// Menu selection: the bar over a window's rows, hot keys, clicks, F1 for the row's help, and
+// the description line. Drawing the rows is ui/window's; running the chosen row is
+// run_window's.
 #include "menus/menu_select.h"
 
 #include "help/help_viewer.h"
@@ -11,6 +14,10 @@
 #include "ui/window.h"
 
 Window* top_window;
+
+void reset_menu_select_state() {
+    top_window = nullptr;
+}
 
 namespace {
 

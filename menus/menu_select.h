@@ -13,6 +13,8 @@ constexpr int16_t DESCRIPTION_WIDTH = SCREEN_COLS - DESCRIPTION_COL;
 // The window in which Esc and the right button do nothing (the main menu); the first
 // window run_window runs.
 extern Window* top_window;
+// No top window yet, as at start-up.
+void reset_menu_select_state();
 
 // The index of the chosen row, or -1 when the window is to be left.
 int16_t select_item(Window* w);

@@ -1,3 +1,5 @@
+// Running a window by its kind: a message box, a pick list or a menu whose chosen rows open
+// submenus, edit fields or call their actions. Choosing the row is menu_select's.
 #include "menus/run_window.h"
 
 #include "input/idle_wait.h"
@@ -22,8 +24,15 @@ void show_not_implemented() {
 } // namespace
 
 Window not_implemented_box = {
-    25, 15, 0, 2, 0, 0, KIND_MESSAGE, 0, nullptr, nullptr, not_implemented_items, nullptr, nullptr,
-};
+    .left = 25, .top = 15, .height = 2, .kind = KIND_MESSAGE, .items = not_implemented_items};
+
+namespace {
+const StartRecords RUN_WINDOW_WINDOWS = start_records({&not_implemented_box});
+} // namespace
+
+void reset_run_window_state() {
+    reset_windows(RUN_WINDOW_WINDOWS);
+}
 
 void run_window(Window* w) {
     if (!w) return;

@@ -4,5 +4,7 @@
 #include "ui/window.h"
 
 extern Window not_implemented_box;
+// The box's record as at start-up.
+void reset_run_window_state();
 
 void run_window(Window* w);

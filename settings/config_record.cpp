@@ -1,8 +1,15 @@
+// The settings record in memory: its words and the ring schedule's days. Reading and
+// writing the file is settings_file.cpp's; the paths' string area is path_packing.cpp's.
 #include "settings/config_record.h"
 
 #include <cstring>
 
 ConfigRecord* config_record;
+
+void reset_config_record_state() {
+    delete config_record;
+    config_record = nullptr;
+}
 
 uint16_t record_word(const ConfigRecord& record, int offset) {
     return uint16_t(record.bytes[offset] | record.bytes[offset + 1] << 8);

@@ -55,6 +55,8 @@ struct DaySchedule {
 
 // The record of the run, allocated by load_settings.
 extern ConfigRecord* config_record;
+// Frees the record: none loaded, as at start-up.
+void reset_config_record_state();
 
 uint16_t record_word(const ConfigRecord& record, int offset);
 void set_record_word(ConfigRecord& record, int offset, uint16_t value);

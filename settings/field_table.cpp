@@ -1,3 +1,5 @@
+// The table of the record: every byte once, and reading and storing a field through the
+// working variables and the record as the editors do.
 #include "settings/field_table.h"
 
 #include "settings/config_record.h"

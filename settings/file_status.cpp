@@ -7,6 +7,13 @@ int load_error;
 SaveFailure save_failure = SaveFailure::none;
 int save_error;
 
+void reset_file_status_state() {
+    load_outcome = LoadOutcome::no_file;
+    load_error = 0;
+    save_failure = SaveFailure::none;
+    save_error = 0;
+}
+
 namespace {
 
 constexpr char NOT_REGULAR[] = "not a regular file";

@@ -17,6 +17,8 @@ enum class LoadOutcome {
 // Filled by load_settings.
 extern LoadOutcome load_outcome;
 extern int load_error;
+// load_outcome, load_error, save_failure and save_error as at start.
+void reset_file_status_state();
 
 // A warning at start is due: the file is there but was not (or not wholly) understood,
 // or can't be saved.

@@ -1,3 +1,5 @@
+// Conversion of a record in the older layout into the current one, word by word. Telling
+// the layouts apart is left to settings_file.cpp.
 #include "settings/old_settings.h"
 
 #include "settings/path_packing.h"

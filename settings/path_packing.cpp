@@ -1,3 +1,5 @@
+// The eight paths between the working variables and the record's string area. Where the
+// paths are edited is the files menu's concern.
 #include "settings/path_packing.h"
 
 #include "settings/working_vars.h"

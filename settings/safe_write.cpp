@@ -1,3 +1,6 @@
+// Writing the settings file through a temporary file in the same directory, renamed over
+// the old one, or in place where a rename would break its links. What is written is
+// settings_file.cpp's.
 #include "settings/safe_write.h"
 
 #include "settings/access_copy.h"
@@ -17,6 +20,15 @@ int (*settings_rename_call)(int from_dir, const char* from, int to_dir,
                             const char* to) = ::renameat;
 void (*settings_before_open_hook)() = nullptr;
 bool settings_try_unnamed_temp = true;
+
+void reset_safe_write_state() {
+    settings_write_call = ::write;
+    settings_fsync_call = ::fsync;
+    settings_link_call = ::linkat;
+    settings_rename_call = ::renameat;
+    settings_before_open_hook = nullptr;
+    settings_try_unnamed_temp = true;
+}
 
 namespace {
 

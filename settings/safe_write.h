@@ -20,6 +20,8 @@ extern void (*settings_before_open_hook)();
 // Whether the new file is first made without a name (O_TMPFILE); tests turn it off to
 // take the named temporary file that serves where the file system can't.
 extern bool settings_try_unnamed_temp;
+// The calls above back to the system's, no hook, the unnamed file tried first.
+void reset_safe_write_state();
 
 // The file a save expects to find at the name: the one found there at load. known is
 // false when nothing was there.

@@ -1,3 +1,5 @@
+// Loading and saving the settings file: the name, the versions, the copy between the record
+// and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
 #include "settings/compare_and_swap.h"
@@ -156,6 +158,11 @@ size_t fill_record_for_save(ConfigRecord& record) {
 } // namespace
 
 LoadedSettings loaded_settings;
+
+void reset_settings_file_state() {
+    release_settings_location(loaded_settings.location);
+    loaded_settings = LoadedSettings{};
+}
 
 void load_settings() {
     ConfigRecord& record = the_record();

@@ -24,6 +24,8 @@ struct LoadedSettings {
     ino_t ino = 0;
 };
 extern LoadedSettings loaded_settings;
+// Closes the directory kept open and forgets what was loaded.
+void reset_settings_file_state();
 
 // Reads settings_name (or "tamrk.inf") into the record and the working variables, and
 // fixes where a save will write. Never fails visibly: load_outcome and load_error say

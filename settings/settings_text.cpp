@@ -1,3 +1,5 @@
+// Writing and reading the text form: each kind of value in the editor's words, the
+// sections and ruler of a dump, and the line reader with its errors.
 #include "settings/settings_text.h"
 
 #include "settings/config_record.h"

@@ -51,3 +51,7 @@ extern char settings_name[SETTINGS_NAME_SIZE];
 extern char settings_path[SETTINGS_NAME_SIZE];
 // 0, or 1 for a refused old file, 2 for a converted one.
 extern int version_warning;
+
+// Every working variable and file name back to its start-up value (colors 0 until the
+// display set-up chooses them).
+void reset_working_vars_state();

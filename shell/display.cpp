@@ -15,6 +15,12 @@ uint8_t screen_rows = SCREEN_ROWS;
 int desqview_present;
 int windows_present;
 
+void reset_display_state() {
+    vga_present = ega_present = 0;
+    screen_rows = SCREEN_ROWS;
+    desqview_present = windows_present = 0;
+}
+
 namespace {
 
 constexpr int MODE_COLOR = 3;

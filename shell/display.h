@@ -9,6 +9,8 @@ extern uint8_t screen_rows;
 // No multitasker of that kind exists on a POSIX terminal; both stay 0.
 extern int desqview_present;
 extern int windows_present;
+// No terminal looked at yet, as at start-up.
+void reset_display_state();
 
 // Sets up the terminal (the real one unless a test has installed its own). Ends the
 // program with exit code 1 and one line on standard error when there is no usable

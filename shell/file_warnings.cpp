@@ -103,8 +103,8 @@ int16_t fill_warning(const WarningText& text) {
 
 // The pick window's rows and the description of each; the write row's tells what is lost.
 MenuItem overwrite_items[] = {
-    {" &Write over the file                  ", ITEM_ACTION, nullptr, nullptr},
-    {" &Back to the menu, changes kept       ", ITEM_ACTION, nullptr, nullptr},
+    {" &Write over the file            ", ITEM_ACTION, nullptr, nullptr},
+    {" &Back to the menu, changes kept  ", ITEM_ACTION, nullptr, nullptr},
 };
 const char* overwrite_descriptions[] = {nullptr,
                                         "Nothing is written; every change stays as it is."};
@@ -124,34 +124,33 @@ const char* write_description(LoadOutcome outcome) {
 
 } // namespace
 
+// The height is the number of rows made for the outcome shown.
 Window load_warning_box = {.left = 13,
                            .top = 7,
                            .width = WARNING_CELLS,
                            .height = 0,
-                           .current = 0,
-                           .chosen = 0,
                            .kind = KIND_MESSAGE,
-                           .is_open = 0,
-                           .draw_hook = nullptr,
-                           .saved_cells = nullptr,
-                           .items = warning_items,
-                           .help_topic = nullptr,
-                           .descriptions = nullptr};
+                           .items = warning_items};
 
 // Below the main menu's "Quit and save" row, clear of the description line.
-Window overwrite_pick = {.left = 29,
-                         .top = 18,
-                         .width = 0,
+Window overwrite_pick = {.left = 30,
+                         .top = 19,
                          .height = int16_t(std::size(overwrite_items)),
                          .current = 1,
-                         .chosen = 0,
                          .kind = KIND_PICK,
-                         .is_open = 0,
-                         .draw_hook = nullptr,
-                         .saved_cells = nullptr,
                          .items = overwrite_items,
-                         .help_topic = nullptr,
                          .descriptions = overwrite_descriptions};
+
+namespace {
+const StartRecords FILE_WARNING_WINDOWS = start_records({&load_warning_box, &overwrite_pick});
+} // namespace
+
+void reset_file_warnings_state() {
+    reset_windows(FILE_WARNING_WINDOWS);
+    std::memset(warning_texts, 0, sizeof warning_texts);
+    for (MenuItem& item : warning_items) item = MenuItem{};
+    overwrite_descriptions[0] = nullptr;
+}
 
 void show_load_warning() {
     if (!load_outcome_needs_warning(load_outcome)) return;

@@ -17,3 +17,6 @@ extern Window overwrite_pick;
 // True when "Quit and save" may write: no question is due for load_outcome, or the sysop
 // chose to write over the file. Back to the menu (or Esc) answers false, edits kept.
 bool overwrite_confirmed();
+
+// Both windows as at start, their rows cleared.
+void reset_file_warnings_state();

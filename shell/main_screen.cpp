@@ -69,6 +69,11 @@ void draw_title_box() {
 
 } // namespace
 
+void reset_main_screen_state() {
+    clock_next_update = 0;
+    clock_shown_length = 0;
+}
+
 void run_main_screen() {
     // The mouse is not touched before its start below: with the Mouse used switch off the
     // driver is never called.

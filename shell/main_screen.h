@@ -3,6 +3,8 @@
 #include <cstdint>
 
 extern int32_t clock_next_update;
+// The clock never drawn, as at start-up.
+void reset_main_screen_state();
 
 void run_main_screen();
 void show_clock();

@@ -79,17 +79,20 @@ void fill_save_failed_texts(SaveFailure failure, int err) {
 
 Window save_failed_box = {.left = (SCREEN_COLS - SAVE_FAILED_CELLS) / 2,
                           .top = 15,
-                          .width = 0,
                           .height = int16_t(std::size(save_failed_items)),
-                          .current = 0,
-                          .chosen = 0,
                           .kind = KIND_MESSAGE,
-                          .is_open = 0,
-                          .draw_hook = nullptr,
-                          .saved_cells = nullptr,
-                          .items = save_failed_items,
-                          .help_topic = nullptr,
-                          .descriptions = nullptr};
+                          .items = save_failed_items};
+
+namespace {
+const StartRecords PROGRAM_WINDOWS = start_records({&save_failed_box});
+} // namespace
+
+void reset_program_state() {
+    reset_windows(PROGRAM_WINDOWS);
+    for (char* row :
+         {save_failed_heading, save_failed_name, save_failed_reason, save_failed_prompt})
+        std::memset(row, 0, ROW_BYTES);
+}
 
 void read_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

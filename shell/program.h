@@ -22,3 +22,5 @@ void restore_video();
 
 // The message window of a failed save; its texts are filled in when it is shown.
 extern Window save_failed_box;
+// The failed-save box's record as at start-up.
+void reset_program_state();

@@ -1,3 +1,4 @@
+// Reading the options of one tamrkcfg command with getopt_long, -f and --help included.
 #include "tamrkcfg/options.h"
 
 #include "tamrkcfg/commands.h"
@@ -11,12 +12,12 @@ int parse_options(int argc, char** argv, std::span<const OptionSpec> specs,
     std::vector<option> options;
     std::string short_options = ":f:h";
     for (size_t i = 0; i < specs.size(); ++i) {
-        const OptionSpec& spec = specs[i];
+        const OptionSpec& entry = specs[i];
         options.push_back(
-            {spec.name, spec.argument ? required_argument : no_argument, nullptr, int(256 + i)});
-        if (spec.short_name) {
-            short_options += spec.short_name;
-            if (spec.argument) short_options += ':';
+            {entry.name, entry.argument ? required_argument : no_argument, nullptr, int(256 + i)});
+        if (entry.short_name) {
+            short_options += entry.short_name;
+            if (entry.argument) short_options += ':';
         }
     }
     options.push_back({"file", required_argument, nullptr, 'f'});
@@ -35,15 +36,15 @@ int parse_options(int argc, char** argv, std::span<const OptionSpec> specs,
             return EXIT_SAME;
         }
         if (c == ':') return usage_error(argv[0], "an option lacks its argument");
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* entry = nullptr;
         for (size_t i = 0; i < specs.size(); ++i)
             if (c == int(256 + i) || (specs[i].short_name && c == specs[i].short_name))
-                spec = &specs[i];
-        if (!spec) return usage_error(argv[0], "unknown option");
-        if (spec->argument)
-            *spec->argument = optarg;
+                entry = &specs[i];
+        if (!entry) return usage_error(argv[0], "unknown option");
+        if (entry->argument)
+            *entry->argument = optarg;
         else
-            *spec->flag = true;
+            *entry->flag = true;
     }
     for (int i = optind; i < argc; ++i) rest.push_back(argv[i]);
     return -1;

@@ -1,3 +1,6 @@
+// The PC's attribute bytes as curses colors and pairs, for a 16-color, 8-color or
+// monochrome terminal.
+// Sending them is the output writer's.
 #include "terminal/dos_colors.h"
 
 #include <curses.h>

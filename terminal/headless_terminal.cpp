@@ -1,3 +1,5 @@
+// The headless terminal's scripted input, clock and shown cells. The seam it stands in for
+// is terminal.h; what the program does with its input is the idle pump's.
 #include "terminal/headless_terminal.h"
 
 #include "terminal/key_codes.h"

@@ -1,3 +1,5 @@
+// The key codes of characters and Alt-letters on a US keyboard, as the PC BIOS gives them.
+// Turning terminal input into codes is key_decoder.cpp's.
 #include "terminal/key_codes.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The key decoder: curses keys, escape sequences and mouse reports into the program's input
+// events. Reading the terminal is terminal_input.cpp's; the events go to the idle pump.
 #include "terminal/key_decoder.h"
 
 #include "terminal/cp437.h"

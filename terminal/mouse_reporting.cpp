@@ -1,3 +1,5 @@
+// Switching the terminal's mouse reports on and off. Decoding the reports is the key
+// decoder's; when they are wanted is the mouse driver's to say.
 #include "terminal/mouse_reporting.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The real terminal: starts and ends curses, presents the cells, waits for input, and
+// handles resizes, suspends and ending signals. Each of those is done by its own file;
+// this one puts them together behind the terminal seam.
 #include "terminal/ncurses_terminal.h"
 
 #include "terminal/key_codes.h"

@@ -1,3 +1,5 @@
+// The output writer: sends only the cells that changed, with the cheapest sequences the
+// terminal's description allows.
 #include "terminal/cp437.h"
 #include "terminal/ncurses_parts.h"
 

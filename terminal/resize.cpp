@@ -1,3 +1,5 @@
+// The terminal's size: following a change and the notice shown while it is too small.
+// When to look is the real terminal's to decide.
 #include "terminal/ncurses_parts.h"
 
 #include <curses.h>

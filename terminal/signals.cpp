@@ -1,3 +1,6 @@
+// The signal handlers of the real terminal: they set flags and wake the wait through a
+// pipe, and the terminal acts on the flags outside the handlers; only a crash gives the
+// terminal back from inside its handler, with bytes prepared beforehand.
 #include "terminal/ncurses_parts.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The one terminal the program draws to and waits in.
 #include "terminal/terminal.h"
 
 Terminal* terminal;

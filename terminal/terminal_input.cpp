@@ -1,3 +1,5 @@
+// Reading the terminal through curses: the input modes, what has arrived, and the sleep
+// until more arrives. Decoding what was read is key_decoder.cpp's.
 #include "terminal/terminal_input.h"
 
 #include <cerrno>

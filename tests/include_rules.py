@@ -3,7 +3,11 @@
 sources themselves: only terminal/ includes a curses header, and the rooms include each
 other without circles, but for the two that are kept on purpose: ui/ and input/ (the
 windows wait for keys, the idle pump presents the screen buffer) and editors/ and shell/
-through shell/program.h alone ("Quit and save" is a menu row that ends the run).
+through shell/program.h alone ("Quit and save" is a menu row that ends the run). Above
+those, some rooms may never share a circle, whatever is kept: help/ and ui/ (the help
+viewer draws through ui/, and F1 reaches it from menus/, above both), and any two of
+input/, shell/ and terminal/ (the platform room decodes, the idle pump in input/ pulls
+what it decoded, the shell on the top floor starts and ends the run).
 
 usage: include_rules.py SOURCE_DIR     exit 0 when every rule holds, else 1 with the reasons
 """
@@ -23,6 +27,11 @@ ALLOWED_CIRCLES = {
     frozenset({"ui", "input"}): {},
     frozenset({"editors", "shell"}): {("editors", "shell"): {"shell/program.h"}},
 }
+# Groups of rooms of which no circle may hold two, named in the message when one does.
+NEVER_IN_ONE_CIRCLE = [
+    ("help", "ui"),
+    ("input", "shell", PLATFORM_ROOM),
+]
 
 
 def room_sources(root):
@@ -114,6 +123,10 @@ def check(root):
     for group in circles(arrows):
         inner = sorted((s, d) for (s, d) in arrows if s in group and d in group)
         shown = " ".join(f"{s}->{d}" for s, d in inner)
+        for rooms in NEVER_IN_ONE_CIRCLE:
+            together = sorted(set(rooms) & group)
+            if len(together) >= 2:
+                problems.append(f"{' and '.join(r + '/' for r in together)} in one circle ({shown})")
         allowed = ALLOWED_CIRCLES.get(group)
         if allowed is None:
             problems.append(f"circle between rooms: {', '.join(sorted(group))} ({shown})")

@@ -1,3 +1,5 @@
+// The one-line editor and the string and number items built on it. Where an item's field
+// lies is ui/window's; the keys come through the idle wait.
 #include "ui/line_editor.h"
 
 #include "input/idle_wait.h"
@@ -12,6 +14,10 @@
 #include <cstring>
 
 char edit_buffer[81];
+
+void reset_line_editor_state() {
+    std::memset(edit_buffer, 0, sizeof edit_buffer);
+}
 
 namespace {
 

@@ -8,6 +8,8 @@ constexpr uint8_t FIELD_FILL_CHAR = 176;
 constexpr int16_t EDIT_MAX_LENGTH = 80;
 
 extern char edit_buffer[81];
+// An empty edit_buffer, as at start-up.
+void reset_line_editor_state();
 
 // Edits a text of at most max_length characters after label at (col, row). Returns
 // edit_buffer with the text, or nullptr when cancelled.

@@ -1,3 +1,5 @@
+// The screen buffer's drawing operations and the cursor. Presenting the cells is the
+// terminal's, at every idle pass.
 #include "ui/screen.h"
 
 #include <cstring>
@@ -7,6 +9,13 @@ int16_t cursor_col;
 int16_t cursor_row;
 CursorShape cursor_shape = CursorShape::normal;
 int dropped_cell_writes;
+
+void reset_screen_state() {
+    std::memset(screen_buffer, 0, sizeof screen_buffer);
+    cursor_col = cursor_row = 0;
+    cursor_shape = CursorShape::normal;
+    dropped_cell_writes = 0;
+}
 
 namespace {
 

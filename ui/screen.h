@@ -17,6 +17,8 @@ extern int dropped_cell_writes;
 extern int16_t cursor_col;
 extern int16_t cursor_row;
 extern CursorShape cursor_shape;
+// The screen buffer, the cursor and the dropped-write count as at start-up.
+void reset_screen_state();
 
 void put_cell(int16_t col, int16_t row, int16_t attr, int16_t ch);
 void set_attr(int16_t col, int16_t row, int16_t attr);

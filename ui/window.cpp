@@ -1,3 +1,5 @@
+// Windows: item texts and their markup, frames and shadows, opening and closing with the
+// cells underneath kept, and the message box. Choosing a row is left to menus/.
 #include "ui/window.h"
 
 #include "input/idle_wait.h"
@@ -97,6 +99,23 @@ void note_window_closed(Window* w) {
 } // namespace
 
 WindowStack window_stack;
+
+void reset_window_state() {
+    window_stack = {};
+}
+
+StartRecords start_records(std::initializer_list<Window*> windows) {
+    StartRecords records;
+    for (Window* w : windows) records.emplace_back(w, *w);
+    return records;
+}
+
+void reset_windows(const StartRecords& records) {
+    for (const auto& [w, start] : records) {
+        std::free(w->saved_cells);
+        *w = start;
+    }
+}
 
 bool item_selectable(const MenuItem& item) {
     return item.text && item.text[0] == ' ';

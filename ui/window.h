@@ -2,6 +2,9 @@
 // (~ highlight switch, & hot key, * field cells), and opening and closing windows.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 struct Window;
 
@@ -29,21 +32,31 @@ struct MenuItem {
     ItemAction action;
 };
 
+// A record names its place, its rows and its kind; the fields the program changes while it
+// runs (the row under the bar, the choice, the open state, the cells kept underneath)
+// start at their defaults, as do the optional hooks and texts.
 struct Window {
     int16_t left;
     int16_t top;
-    int16_t width;
+    int16_t width = 0; // 0: the cells of row 0's text, computed at the first opening
     int16_t height;
-    int16_t current;
-    int16_t chosen;
+    int16_t current = 0;
+    int16_t chosen = 0;
     int16_t kind;
-    int16_t is_open;
-    DrawHook draw_hook;
-    uint8_t* saved_cells;
-    MenuItem* items;
-    const char* help_topic;
-    const char* const* descriptions;
+    int16_t is_open = 0;
+    DrawHook draw_hook = nullptr;
+    uint8_t* saved_cells = nullptr;
+    MenuItem* items = nullptr;
+    const char* help_topic = nullptr;
+    const char* const* descriptions = nullptr;
 };
+
+// The windows a file owns, each with its record as the program started. Taken when the
+// program starts (the records are constant), so that reset_windows can put them back: the
+// cells an open window kept are freed, every field is as at start-up.
+using StartRecords = std::vector<std::pair<Window*, Window>>;
+StartRecords start_records(std::initializer_list<Window*> windows);
+void reset_windows(const StartRecords& records);
 
 void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16_t type,
                     const void* data);
@@ -76,6 +89,8 @@ struct WindowStack {
     int out_of_order_closes;
 };
 extern WindowStack window_stack;
+// Back to no open window and no out-of-order close, as at start-up.
+void reset_window_state();
 
 // A row is selectable when its text begins with a space.
 bool item_selectable(const MenuItem& item);

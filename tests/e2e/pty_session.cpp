@@ -1,3 +1,5 @@
+// The pty session: the child in a pseudo-terminal, the emulator its output goes through, and
+// the waits and key sequences the end-to-end tests use.
 #include "e2e/pty_session.h"
 
 #include "../../terminal/cp437.h"

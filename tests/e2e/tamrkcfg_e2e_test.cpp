@@ -129,6 +129,11 @@ TEST(Tamrkcfg, NewGetSetResetAndDumpOnOneFile) {
     ASSERT_TRUE(ran(reset, 0));
     EXPECT_EQ(reset.out, "colors.menu.normal: 0x1F -> 0x30\nfiles.prm: \"C:\\Opus\\Bbs.Prm\" -> "
                          "\"Bbs.Prm\"\n");
+    // 63 characters fit; one more is an error (in the table of bad inputs).
+    const std::string longest(63, 'A');
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "files.opus=" + longest}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "files.opus"}).out, "\"A" + std::string(62, 'a') + "\"\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"reset", "files.opus"}), 0));
     const Outcome left = tamrkcfg(dir, {"dump", "--changed"});
     EXPECT_EQ(left.out,
               "# tamrk settings, text form 1\n\n# Session control\nsession.mouse = yes\n");

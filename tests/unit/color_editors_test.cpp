@@ -1,6 +1,7 @@
+// The color grid and its previews, driven by keys and clicks on the headless terminal.
 #include "editors/color_editors.h"
 
-#include "editors/menu_tree.h"
+#include "editors/editor_windows.h"
 #include "help/help_viewer.h"
 #include "input/mouse.h"
 #include "settings/working_vars.h"

@@ -1,5 +1,5 @@
 // The static records of the windows that the editors open themselves.
-#include "editors/menu_tree.h"
+#include "editors/editor_windows.h"
 #include "ui/window.h"
 
 #include <gtest/gtest.h>

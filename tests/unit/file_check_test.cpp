@@ -12,7 +12,7 @@ struct CheckCase {
     std::vector<std::string> keys; // the keys of the findings, in order
 };
 
-TEST(FileCheck, FindingsAndRefusalsOfCraftedFiles) {
+TEST(FileCheck, FindingsOfCraftedFiles) {
     const std::vector<CheckCase> cases = {
         {"the default file", [](Bytes&) {}, {}},
         {"version 3021", [](Bytes& b) { put_word(b, 0, 3021); }, {}},

@@ -1,6 +1,7 @@
 // The help file that ships with the program: every help key the program can ask for finds
 // its topic, each topic's window fits the screen and leaves the item it explains in view,
 // and each text line keeps the file's rules.
+#include "editors/editor_windows.h"
 #include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "test_support.h"

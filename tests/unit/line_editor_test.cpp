@@ -1,3 +1,4 @@
+// The line editor and the string and number items, by tables of key scripts.
 #include "input/keyboard.h"
 #include "menus/run_window.h"
 #include "terminal/key_codes.h"

@@ -1,3 +1,4 @@
+// Menu selection: the bar, hot keys, clicks, the draw hook and the description line.
 #include "input/keyboard.h"
 #include "menus/menu_select.h"
 #include "menus/run_window.h"

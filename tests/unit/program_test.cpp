@@ -5,6 +5,7 @@
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/program.h"
+#include "shell/reset_state.h"
 #include "terminal/key_codes.h"
 #include "test_support.h"
 
@@ -29,6 +30,15 @@ std::vector<char> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// Keeps every picture the program presents.
+struct RecordingTerminal : HeadlessTerminal {
+    std::vector<std::vector<uint8_t>> pictures;
+    void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override {
+        HeadlessTerminal::present(cells, cursor_col, cursor_row, shape);
+        pictures.emplace_back(shown, shown + SCREEN_BYTES);
+    }
+};
 
 // The whole program in a scratch directory of its own.
 class Program : public ::testing::Test {
@@ -223,6 +233,48 @@ TEST_F(Program, SaveFailedTextsFitTheirWindow) {
         EXPECT_EQ(cells, save_failed_box.width) << i;
     }
     EXPECT_LE(save_failed_box.left + save_failed_box.width + 1, 79);
+}
+
+// A run leaves menus moved, a ring schedule edited, the mouse used and windows open behind
+// "Quit and save"; after the rooms' resets a second run with the same input must show the
+// same pictures and write the same file as the first.
+TEST_F(Program, AfterTheResetsASecondRunIsTheFirstOverAgain) {
+    auto one_run = [&](std::vector<std::vector<uint8_t>>& pictures, std::vector<char>& file) {
+        std::remove("tamrk.inf");
+        RecordingTerminal t;
+        t.key(KEY_CODE_DOWN);
+        t.key(KEY_CODE_DOWN);
+        t.type("r");
+        t.key(KEY_CODE_RIGHT);
+        t.type("s");
+        t.key(KEY_CODE_ENTER);
+        t.type("s");
+        t.key(KEY_CODE_DOWN);
+        t.click(40, 12);
+        t.key(KEY_CODE_ESC);
+        t.type("m");
+        t.key(KEY_CODE_DOWN);
+        t.key(KEY_CODE_ENTER);
+        t.key(KEY_CODE_RIGHT);
+        t.key(KEY_CODE_ENTER);
+        t.key(KEY_CODE_ESC);
+        t.type("q");
+        terminal = &t;
+        EXPECT_EQ(run({}), 0);
+        terminal = &term;
+        pictures = t.pictures;
+        file = file_bytes("tamrk.inf");
+    };
+    std::vector<std::vector<uint8_t>> first, second;
+    std::vector<char> first_file, second_file;
+    one_run(first, first_file);
+    reset_all_state();
+    one_run(second, second_file);
+
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i], first[i]) << "picture " << i;
+    EXPECT_EQ(second_file, first_file);
+    EXPECT_EQ(first_file.size(), 396u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+// The ring schedule editor's grid, time line, alarms and the rows that change whole days.
 #include "editors/ring_schedule.h"
 
-#include "editors/menu_tree.h"
+#include "editors/editor_windows.h"
 #include "help/help_viewer.h"
 #include "input/mouse.h"
 #include "settings/config_record.h"

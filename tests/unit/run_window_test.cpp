@@ -1,3 +1,4 @@
+// Running windows: message boxes, menus with submenus and fields, and pick lists.
 #include "input/keyboard.h"
 #include "menus/menu_select.h"
 #include "menus/run_window.h"

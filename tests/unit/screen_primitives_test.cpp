@@ -1,3 +1,4 @@
+// The screen buffer's drawing operations, checked cell by cell, clipping included.
 #include "test_support.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The session switches and their values on the screen and in the settings file.
 #include "editors/session_control.h"
 
 #include "input/keyboard.h"

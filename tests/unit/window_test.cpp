@@ -1,3 +1,4 @@
+// Item texts, fields and separators, window frames and shadows, opening and closing.
 #include "toolkit_support.h"
 
 #include <string>
