@@ -23,6 +23,9 @@ namespace {
 // What accept_disk_state took in since the last load.
 DiskState accepted;
 bool have_accepted = false;
+// The settings name as the last load resolved it; the working variables' copy may be
+// cleared meanwhile (a program that computes defaults after loading).
+std::string loaded_name;
 
 bool set_place(DiskState& state, int dir_fd, const std::string& name) {
     struct stat info {};
@@ -40,7 +43,7 @@ void read_current(int dir_fd, const std::string& name, DiskState& state) {
     const int fd =
         openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        state.presence = errno == ENOENT ? DiskState::missing
+        state.presence = errno == ENOENT  ? DiskState::missing
                          : errno == ELOOP ? DiskState::not_regular
                                           : DiskState::unreadable;
         state.error = errno;
@@ -91,8 +94,17 @@ DiskState state_at_load() {
 
 } // namespace
 
+void reset_compare_and_swap_state() {
+    settings_before_swap_hook = nullptr;
+    settings_use_save_lock = true;
+    accepted = DiskState{};
+    have_accepted = false;
+    loaded_name.clear();
+}
+
 void note_settings_load() {
     have_accepted = false;
+    loaded_name = settings_path;
     remember_values_before_load();
 }
 
@@ -115,7 +127,7 @@ DiskState look_at_disk() {
     if (where.dir_fd >= 0) read_current(where.dir_fd, where.name, now);
     // Where the name leads now, by the same rules as at load.
     SettingsLocation current;
-    if (resolve_settings_location(settings_path, current))
+    if (resolve_settings_location(loaded_name.c_str(), current))
         set_place(now, current.dir_fd, current.name);
     release_settings_location(current);
     return now;

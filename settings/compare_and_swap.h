@@ -26,8 +26,9 @@ struct DiskState {
     std::string name;
 };
 
-// Called by load_settings before it reads: what was accepted since an earlier load no
-// longer counts, and the merge learns the settings as they stand before the load.
+// Called by load_settings before it reads, with settings_path filled: what was accepted
+// since an earlier load no longer counts, the name is kept for the look before the save,
+// and the merge learns the settings as they stand before the load.
 void note_settings_load();
 
 // Equal bytes (or both missing, or both unreadable) and the same place.
@@ -65,3 +66,6 @@ SwapResult save_unless_changed_locked(const SaveLock& lock, DiskState& now);
 extern void (*settings_before_swap_hook)();
 // Whether saves take the lock at all; only a test turns it off, to show what it prevents.
 extern bool settings_use_save_lock;
+
+// The seams and what was accepted back to their start-up values.
+void reset_compare_and_swap_state();

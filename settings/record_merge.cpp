@@ -13,6 +13,11 @@ bool before_load_known = false;
 
 } // namespace
 
+void reset_record_merge_state() {
+    before_load.clear();
+    before_load_known = false;
+}
+
 void remember_values_before_load() {
     before_load = read_all_fields();
     before_load_known = true;

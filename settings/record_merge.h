@@ -18,6 +18,9 @@ void remember_values_before_load();
 // are left as they were.
 FieldValues values_of_disk_state(const DiskState& state);
 
+// Forgets the values kept before the last load.
+void reset_record_merge_state();
+
 struct FieldMerge {
     FieldValues merged;             // every keyed field: the merge, ours where in conflict
     std::vector<int> conflicts;     // indexes into FIELDS changed both ways, differently

@@ -11,7 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
-int save_lock_wait_ms = 10000;
+constexpr int DEFAULT_WAIT_MS = 10000;
+int save_lock_wait_ms = DEFAULT_WAIT_MS;
+
+void reset_save_lock_state() {
+    save_lock_wait_ms = DEFAULT_WAIT_MS;
+}
 
 namespace {
 

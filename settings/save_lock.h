@@ -22,6 +22,9 @@ struct SaveLock {
 // only as a path), or what the file system answered when it has no locks.
 bool take_save_lock(int dir_fd, SaveLock& lock, int wait_ms = save_lock_wait_ms);
 
+// The wait back to its start-up value.
+void reset_save_lock_state();
+
 // Lets the lock go; the lock is empty afterwards.
 void release_save_lock(SaveLock& lock);
 

@@ -25,10 +25,11 @@ RowText message_rows[2 + LIST_ROWS];
 MenuItem message_items[2 + LIST_ROWS];
 
 MenuItem merge_items[] = {
-    {" &Merge      the other program's changes and yours together  ", ITEM_PLAIN, nullptr, nullptr},
-    {" &Overwrite  your settings as they stand                      ", ITEM_PLAIN, nullptr,
+    {" &Merge      the other program's changes and yours together    ", ITEM_PLAIN, nullptr,
      nullptr},
-    {" &Back       to the main menu, edits kept, nothing written    ", ITEM_PLAIN, nullptr,
+    {" &Overwrite  your settings as they stand                       ", ITEM_PLAIN, nullptr,
+     nullptr},
+    {" &Back       to the main menu, edits kept, nothing written     ", ITEM_PLAIN, nullptr,
      nullptr},
 };
 
@@ -134,6 +135,17 @@ Window changed_on_disk_pick = {.left = (80 - BOX_CELLS) / 2,
                                .items = merge_items,
                                .help_topic = nullptr,
                                .descriptions = nullptr};
+
+namespace {
+const StartRecords CHANGED_ON_DISK_WINDOWS =
+    start_records({&changed_on_disk_box, &changed_on_disk_pick});
+} // namespace
+
+void reset_changed_on_disk_state() {
+    reset_windows(CHANGED_ON_DISK_WINDOWS);
+    std::memset(message_rows, 0, sizeof message_rows);
+    for (MenuItem& item : message_items) item = MenuItem{};
+}
 
 SaveAnswer save_asking_on_change() {
     DiskState now;

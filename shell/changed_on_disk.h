@@ -20,3 +20,6 @@ SaveAnswer save_asking_on_change();
 // fields changed both ways when Merge isn't offered), and under it the choices.
 extern Window changed_on_disk_box;
 extern Window changed_on_disk_pick;
+
+// Both windows and their rows as at start-up.
+void reset_changed_on_disk_state();

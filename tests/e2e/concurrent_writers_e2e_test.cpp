@@ -241,6 +241,13 @@ TEST_F(ChangedOnDisk, ConflictListsTheFieldAndOverwriteWritesOurs) {
     ASSERT_TRUE(window_up(s)) << s.dump();
     EXPECT_TRUE(s.screen_contains("session.poll_period")) << s.dump();
     EXPECT_FALSE(s.screen_contains(" Merge ")) << s.dump();
+    // Every row of both windows fills its frame: nothing of the screen under it shows.
+    for (int row = 6; row < 15; ++row) {
+        const std::string text = s.row_text(row);
+        const size_t left = text.find("\u2502"), right = text.rfind("\u2502");
+        if (left == std::string::npos || right == left) continue;
+        EXPECT_EQ(text.substr(left, right - left).find("\u2591"), std::string::npos) << s.dump();
+    }
     s.send("o");
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(get("session.poll_period"), "9\n");
