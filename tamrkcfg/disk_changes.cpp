@@ -13,6 +13,7 @@
 #include <cstring>
 
 SaveLock command_lock;
+void (*before_compare_hook)() = nullptr;
 
 namespace {
 
@@ -65,6 +66,7 @@ bool lock_loaded_directory(int& status) {
 
 int write_under_lock() {
     DiskState now;
+    if (before_compare_hook) before_compare_hook();
     switch (save_unless_changed_locked(command_lock, now)) {
     case SwapResult::written:
         return 0;

@@ -19,6 +19,9 @@ bool lock_for_update(int& status);
 // without it (edit). Same return as lock_for_update.
 bool lock_loaded_directory(int& status);
 
+// Called between the read and the compare of a write; a test seam.
+extern void (*before_compare_hook)();
+
 // Writes the settings under command_lock: 0 written, 3 (with the changed keys printed)
 // when the file is not what was read, -1 when the write failed (errno says why).
 int write_under_lock();

@@ -126,6 +126,30 @@ TEST(ConcurrentWriters, WithoutTheLockChangesAreLost) {
     EXPECT_EQ(lost_rounds, 3);
 }
 
+// A writer that takes no lock (another program) writes between set's read and its
+// compare: set writes nothing, exits 3 and names the keys the other program changed.
+TEST(ConcurrentWriters, SetExits3WhenAnotherProgramWritesMeanwhile) {
+    TempDir dir;
+    ASSERT_EQ(run(dir.path(), {"new"}), 0);
+    const std::string mark = dir.file("held"), out = dir.file("out");
+    const pid_t setter = start(dir.path(), {"set", "session.poll_period=17"},
+                               {"TAMRKCFG_TEST_HOLD_MS=500", "TAMRKCFG_TEST_HOLD_BEFORE_COMPARE=1",
+                                "TAMRKCFG_TEST_HELD_MARK=" + mark},
+                               out);
+    for (int i = 0; i < 1000 && access(mark.c_str(), F_OK) != 0; ++i) usleep(10000);
+    ASSERT_EQ(access(mark.c_str(), F_OK), 0) << "the setter never reached its write";
+    // The other program: its own settings written straight over the file.
+    ASSERT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}, {"TAMRKCFG_TEST_NO_LOCK=1"}), 0);
+    const std::string theirs = slurp(dir.file("tamrk.inf"));
+    EXPECT_EQ(finish(setter), 3);
+    EXPECT_NE(slurp(out + ".err")
+                  .find("changed on disk meanwhile; nothing written (changed "
+                        "keys: colors.chat.label)"),
+              std::string::npos)
+        << slurp(out + ".err");
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), theirs);
+}
+
 // edit with an editor that, while it runs, has another tamrkcfg change the file.
 TEST(ConcurrentWriters, EditMergesOrExits3NamingTheKeys) {
     TempDir dir;
