@@ -16,5 +16,13 @@ constexpr BuildDate make_build_date(const char* compiler_date) {
     return date;
 }
 
-// The date of this build, filled from __DATE__ where the about box is defined.
+// The day the build is stamped with, in __DATE__'s form: the build system's
+// TAMSETUP_BUILD_DATE (from SOURCE_DATE_EPOCH, for a reproducible build) when it gives one.
+#ifdef TAMSETUP_BUILD_DATE
+#define BUILD_DATE_TEXT TAMSETUP_BUILD_DATE
+#else
+#define BUILD_DATE_TEXT __DATE__
+#endif
+
+// The date of this build, filled from BUILD_DATE_TEXT where the about box is defined.
 extern BuildDate build_date;

@@ -16,7 +16,7 @@
 #define PATH_FIELD "****************************************************************"
 #define BLANKS_54 "                                                      "
 
-BuildDate build_date = make_build_date(__DATE__);
+BuildDate build_date = make_build_date(BUILD_DATE_TEXT);
 
 // The words after "Built with" on the about box's second row name the compiler family.
 #if defined(__clang__)

@@ -85,7 +85,7 @@ void set_up_once() {
     scratch_dir = made;
     file_name = scratch_dir + "/t.inf";
     std::atexit(remove_scratch);
-    std::strncpy(settings_name, file_name.c_str(), PATH_SIZE - 1);
+    std::strncpy(settings_name, file_name.c_str(), sizeof settings_name - 1);
     set_default_colors(3);
     sysop_text_color = default_sysop_text_color;
     caller_text_color = default_caller_text_color;

@@ -219,10 +219,14 @@ void open_help_file(const char* name) {
     if (!name || !*name) return;
     help_file = open_readable(name);
     // A bare file name not found in the current directory is looked for where the program
-    // was installed: next to the executable, then in the data directory.
+    // was installed: next to the executable (a build tree), in the data directory as seen
+    // from the executable's (an installed tree, wherever it was moved), then in the data
+    // directory compiled in.
     if (help_file || std::strchr(name, '/')) return;
     std::string beside = program_directory();
     if (!beside.empty()) help_file = open_readable(beside + name);
+    if (!help_file && !beside.empty())
+        help_file = open_readable(beside + TAMSETUP_DATA_FROM_BIN + "/" + name);
     if (!help_file) help_file = open_readable(std::string(TAMSETUP_DATA_DIR) + "/" + name);
 }
 

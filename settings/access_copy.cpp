@@ -1,3 +1,7 @@
+// Carrying a file's access over to its replacement: owner, group, permission bits, the ACL and
+// the other extended attributes, each checked after the copy. Deciding whether a save may
+// replace the file at all is left to the save itself.
+
 #include "settings/access_copy.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// What loading found at the settings name and why a save failed, kept for the start-up
+// warnings and the failed-save box, which word it for the sysop.
+
 #include "settings/file_status.h"
 
 #include <cstring>

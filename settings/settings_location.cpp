@@ -1,3 +1,7 @@
+// Resolving the settings name once, at load: which links may be followed, the directory held
+// open and the final name in it, so that the save writes where the load read. Reading and
+// writing the record is left to the settings file and the save.
+
 #include "settings/settings_location.h"
 
 #include <cerrno>

@@ -9,6 +9,7 @@
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/file_warnings.h"
+#include "shell/message_rows.h"
 #include "terminal/terminal.h"
 #include "ui/screen.h"
 #include "ui/window.h"
@@ -16,8 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 int32_t clock_next_update;
+bool settings_read_only;
 
 namespace {
 
@@ -28,6 +31,10 @@ constexpr int16_t SHADE_CHAR = 0xB0;      // light shade
 
 constexpr int16_t CLOCK_ROW = 1;
 constexpr int16_t CLOCK_END_COL = 78; // one past the clock's last cell
+
+// Row 2 has 64 cells for the file's name and, when it can't be saved, the mark after it.
+constexpr int NAME_CELLS = 64;
+const char read_only_mark[] = " [read-only]";
 
 const char* const weekday_names[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
@@ -60,7 +67,11 @@ void draw_title_box() {
     put_string(0, 1, TITLE_ATTR, "\xB3 Tamrik Configuration");
     put_cell(SCREEN_COLS - 1, 1, TITLE_ATTR, 0xB3);
 
-    print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", settings_path);
+    const std::string name =
+        settings_read_only
+            ? name_tail(settings_path, NAME_CELLS - int(sizeof read_only_mark - 1)) + read_only_mark
+            : name_tail(settings_path, NAME_CELLS);
+    print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", name.c_str());
 
     put_cell(0, 3, TITLE_ATTR, 0xC0);
     fill_char_row(1, 3, SCREEN_COLS - 2, TITLE_ATTR, 0xC4);
@@ -72,6 +83,7 @@ void draw_title_box() {
 void reset_main_screen_state() {
     clock_next_update = 0;
     clock_shown_length = 0;
+    settings_read_only = false;
 }
 
 void run_main_screen() {

@@ -3,6 +3,9 @@
 #include <cstdint>
 
 extern int32_t clock_next_update;
+// Set at start when this user may not write the settings file (or create it): row 2 then
+// says so beside the name, before any edit is made.
+extern bool settings_read_only;
 // The clock never drawn, as at start-up.
 void reset_main_screen_state();
 

@@ -22,11 +22,16 @@ std::string plain_text(const std::string& text, int cells) {
     return plain;
 }
 
-std::string name_in_cells(const std::string& name, int cells) {
-    if (int(name.size()) <= cells) return plain_text(name, cells);
+std::string name_tail(const std::string& name, int cells) {
+    if (int(name.size()) <= cells) return name;
     const std::string ellipsis = "...";
-    const size_t kept = size_t(cells) - ellipsis.size();
-    return ellipsis + plain_text(name.substr(name.size() - kept), int(kept));
+    if (cells < int(ellipsis.size())) return ellipsis.substr(0, size_t(cells < 0 ? 0 : cells));
+    return ellipsis + name.substr(name.size() - (size_t(cells) - ellipsis.size()));
+}
+
+std::string name_in_cells(const std::string& name, int cells) {
+    // plain_text changes bytes one for one, so the "..." stays and the cut is the same.
+    return plain_text(name_tail(name, cells), cells);
 }
 
 std::string reason_text(int error) {

@@ -9,7 +9,9 @@ std::string padded_row(const std::string& text, int cells);
 // are not plain ASCII become '?'; cut to cells characters.
 std::string plain_text(const std::string& text, int cells);
 // A file name cut to cells characters from its end, which tells most about it, behind
-// "..." when cut; made plain as above.
+// "..." when cut; its bytes as they are.
+std::string name_tail(const std::string& name, int cells);
+// The same, made plain as above.
 std::string name_in_cells(const std::string& name, int cells);
 // The system's reason for the error number in plain ASCII: the C locale's wording, since
 // the screen shows code page 437, not the user's locale.

@@ -7,7 +7,9 @@
 #include "input/mouse.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "settings/write_access.h"
 #include "shell/changed_on_disk.h"
+#include "shell/command_line.h"
 #include "shell/display.h"
 #include "shell/file_warnings.h"
 #include "shell/main_screen.h"
@@ -94,15 +96,6 @@ void reset_program_state() {
         std::memset(row, 0, ROW_BYTES);
 }
 
-void read_command_line(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] == '-' || arg[0] == '/') continue;
-        std::memset(settings_name, 0, sizeof settings_name);
-        std::strncpy(settings_name, arg, PATH_SIZE - 1);
-    }
-}
-
 void restore_video() {
     // Blinking and the text mode have no counterpart on a terminal; what is left of the
     // adapter's restore is hiding the pointer.
@@ -112,11 +105,15 @@ void restore_video() {
 }
 
 int tamsetup_main(int argc, char** argv) {
+    // --help, --version and a file name too long to hold are answered on the standard
+    // streams, before the terminal is touched, so that they work in a pipe.
+    if (const int code = answer_command_line(argc, argv, stdout, stderr); code >= 0) return code;
     init_display();
     sysop_text_color = default_sysop_text_color;
     caller_text_color = default_caller_text_color;
     read_command_line(argc, argv);
     load_settings();
+    settings_read_only = !may_save_settings(loaded_settings.location);
 
     saved_cursor_col = get_cursor_col();
     saved_cursor_row = get_cursor_row();

@@ -7,11 +7,6 @@ struct Window;
 // The whole program: start-up, main screen, shutdown. Returns the exit code.
 int tamsetup_main(int argc, char** argv);
 
-// Fills settings_name from the arguments after the program name: arguments that begin
-// with '-' or '/' are switches, all ignored; of the others the last one counts, cut to its
-// first 63 characters, with the rest of the buffer cleared.
-void read_command_line(int argc, char** argv);
-
 // The action of "Quit and save": resets the mouse, writes the settings file and, when it
 // was written, ends the run at the shell's shutdown without returning. When the file
 // can't be written it says so in a message window and returns to the menu, edits kept.

@@ -2,9 +2,12 @@
 // the about box, a submenu, the version warnings, both ways out, a save that fails, and
 // the command line.
 #include "e2e/pty_session.h"
+#include "e2e/run_process.h"
+#include "settings/working_vars.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -369,15 +372,12 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
 
-    std::string program = tamsetup_binary();
-    std::vector<std::string> args = {"tamrk.inf"};
-    if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
-        args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program, "tamrk.inf"};
-        program = "/usr/bin/setpriv";
-    }
-    PtySession s(program, args, in_dir(dir));
+    if (const std::string why = why_not_unprivileged(tamsetup_binary()); !why.empty())
+        GTEST_SKIP() << why << " (root can't be refused a write)";
+    const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
+    PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
     ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    EXPECT_EQ(cells_text(s, 15, 2, 22), "tamrk.inf [read-only] ");
     s.send("q");
     ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
@@ -406,44 +406,108 @@ TEST(Program, FailedSaveSaysWhyAndKeepsTheFile) {
     chmod(dir.path().c_str(), 0755);
 }
 
+// Row 2 marks a file this user can't save to before anything is edited: an existing file
+// by its own permission, a new one by its directory's. A writable file in a directory that
+// can't take a new file is saved in place, so it is not marked.
+TEST(Program, RowTwoMarksAFileThatCannotBeSaved) {
+    if (const std::string why = why_not_unprivileged(tamsetup_binary()); !why.empty())
+        GTEST_SKIP() << why << " (root may write every file)";
+    const struct {
+        mode_t file_mode; // 0: no file yet
+        mode_t dir_mode;
+        bool marked;
+    } cases[] = {
+        {0666, 0777, false}, {0666, 0555, false}, {0444, 0777, true},
+        {0, 0777, false},    {0, 0555, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file_mode) + " in " + std::to_string(c.dir_mode));
+        TempDir dir;
+        const std::string path = dir.file("tamrk.inf");
+        if (c.file_mode) {
+            write_file(path, settings_of_version(3032, 396));
+            ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+        }
+        ASSERT_EQ(chmod(dir.path().c_str(), c.dir_mode), 0);
+        const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
+        PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
+        ASSERT_TRUE(main_screen_up(s)) << s.dump();
+        std::string shown = c.marked ? "tamrk.inf [read-only]" : "tamrk.inf";
+        shown.resize(64, ' ');
+        EXPECT_EQ(cells_text(s, 0, 2, 80), "\xB3 Editing file " + shown + "\xB3");
+        s.send("e");
+        ASSERT_TRUE(s.wait_exit()) << s.dump();
+        chmod(dir.path().c_str(), 0755);
+    }
+}
+
 struct CommandLineCase {
-    std::vector<std::string> args;
-    std::string saved; // the file that "Quit and save" writes
+    std::vector<std::string> args; // "@" stands for the test's directory
+    std::string shown;             // the name on row 2
+    std::string saved;             // the file that "Quit and save" writes; empty: abandon
     std::vector<std::string> untouched;
 };
 
+std::string in_test_dir(const std::string& arg, const TempDir& dir) {
+    return arg[0] == '@' ? dir.path() + arg.substr(1) : arg;
+}
+
+// The file edited for a table of command lines, seen on row 2 and in the file written. A
+// name in the root directory is only shown, then left by "Exit and abandon".
 TEST(Program, CommandLineRules) {
-    const std::string long70 = "settings-" + std::string(57, 'x') + ".inf"; // 70 characters
-    ASSERT_EQ(long70.size(), 70u);
     const CommandLineCase cases[] = {
-        {{"-x", "first.inf", "/y", "second.inf"}, "second.inf", {"first.inf", "tamrk.inf"}},
-        {{"/q", "-v"}, "tamrk.inf", {}},
-        {{long70}, long70.substr(0, 63), {long70}},
+        {{"-x", "first.inf", "/y", "second.inf"},
+         "second.inf",
+         "second.inf",
+         {"first.inf", "tamrk.inf"}},
+        {{"/q", "-v"}, "tamrk.inf", "tamrk.inf", {}},
+        {{"sub/rel.inf", "-x"}, "sub/rel.inf", "sub/rel.inf", {"tamrk.inf", "rel.inf"}},
+        {{"-x", "@/sub/abs.inf", "/y"}, "@/sub/abs.inf", "sub/abs.inf", {"tamrk.inf", "abs.inf"}},
+        {{"--", "-x.inf"}, "-x.inf", "-x.inf", {"tamrk.inf"}},
+        {{"--", "--help"}, "--help", "--help", {"tamrk.inf"}},
+        {{"/tamrk.inf"}, "tamrk.inf", "tamrk.inf", {}},
+        {{"/./tamrk.inf"}, "/./tamrk.inf", "", {"tamrk.inf"}},
+        {{"--", "/tamrk.inf"}, "/tamrk.inf", "", {"tamrk.inf"}},
     };
     for (const CommandLineCase& c : cases) {
-        SCOPED_TRACE(c.saved);
+        SCOPED_TRACE(c.shown);
         TempDir dir;
-        PtySession s(tamsetup_binary(), c.args, in_dir(dir));
+        ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(in_test_dir(a, dir));
+        PtySession s(tamsetup_binary(), args, in_dir(dir));
         ASSERT_TRUE(main_screen_up(s)) << s.dump();
-        std::string shown = c.saved;
+        std::string shown = in_test_dir(c.shown, dir);
+        // The root directory takes a new file from root alone.
+        if (c.saved.empty() && access("/", W_OK) != 0) shown += " [read-only]";
+        ASSERT_LE(shown.size(), 64u);
         shown.resize(64, ' ');
         EXPECT_EQ(cells_text(s, 0, 2, 80), "\xB3 Editing file " + shown + "\xB3");
-        s.send("q");
+        s.send(c.saved.empty() ? "e" : "q");
         ASSERT_TRUE(s.wait_exit()) << s.dump();
         EXPECT_EQ(s.exit_code(), 0);
-        EXPECT_EQ(file_bytes(dir.file(c.saved)).size(), 396u);
+        if (!c.saved.empty()) {
+            EXPECT_EQ(file_bytes(dir.file(c.saved)).size(), 396u);
+        }
         for (const std::string& name : c.untouched) EXPECT_FALSE(file_exists(dir.file(name)));
     }
 }
 
-// The program as the unprivileged user nobody, through setpriv, when the tests run as
-// root: permission bits bind it then. Otherwise the program itself.
-bool as_nobody(std::string& program, std::vector<std::string>& args) {
-    if (geteuid() != 0) return true;
-    if (access("/usr/bin/setpriv", X_OK) != 0) return false;
-    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
-    program = "/usr/bin/setpriv";
-    return true;
+// A name over 63 characters is edited and saved whole, and row 2 shows its end.
+TEST(Program, LongNameIsUsedWhole) {
+    TempDir dir;
+    const std::string name = "settings-" + std::string(90, 'x') + ".inf";
+    const std::string path = dir.file(name);
+    PtySession s(tamsetup_binary(), {path}, in_dir(dir));
+    ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    EXPECT_EQ(cells_text(s, 0, 2, 80),
+              "\xB3 Editing file ..." + path.substr(path.size() - 61) + "\xB3");
+    s.send("q");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(file_bytes(path).size(), 396u);
+    EXPECT_FALSE(file_exists(path.substr(0, 63)));
+    EXPECT_FALSE(file_exists(dir.file("tamrk.inf")));
 }
 
 // A file that exists but can't be read: a warning with the reason at start, the defaults,
@@ -460,11 +524,11 @@ TEST(Program, UnreadableFileIsWarnedOfAndWrittenOnlyOnAnswer) {
         if (geteuid() == 0) {
             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
         }
-        std::string program = tamsetup_binary();
-        std::vector<std::string> args = {"tamrk.inf"};
-        if (!as_nobody(program, args)) GTEST_SKIP() << "setpriv is not installed";
+        if (const std::string why = why_not_unprivileged(tamsetup_binary()); !why.empty())
+            GTEST_SKIP() << why;
+        const std::vector<std::string> run = as_unprivileged(tamsetup_binary(), {"tamrk.inf"});
 
-        PtySession s(program, args, in_dir(dir));
+        PtySession s(run[0], {run.begin() + 1, run.end()}, in_dir(dir));
         ASSERT_TRUE(s.wait_for_text(" This TAMRK.INF exists but can't be read:")) << s.dump();
         ASSERT_TRUE(s.wait_quiet());
         EXPECT_TRUE(s.screen_contains("   tamrk.inf ")) << s.dump();

@@ -6,8 +6,10 @@
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
+#include "shell/message_rows.h"
 #include "test_support.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -80,6 +82,65 @@ TEST_F(MainScreen, LongestPathFillsTheRowUpToColumn77) {
     EXPECT_EQ(cell_char(78, 2), ' ');
     EXPECT_EQ(cell_char(79, 2), 0xB3);
 }
+
+TEST(NameTail, ALongerNameKeepsItsEndAfterAMark) {
+    const std::string name64 = "/srv/bbs/" + std::string(51, 'n') + ".inf";
+    const std::string name65 = "/" + name64;
+    const std::string name200 = "/srv/" + std::string(190, 'd') + "/tamrk.inf";
+    const struct {
+        std::string name;
+        int cells;
+        std::string shown;
+    } cases[] = {
+        {"tamrk.inf", 64, "tamrk.inf"},
+        {"", 64, ""},
+        {name64, 64, name64},
+        {name65, 64, "..." + name65.substr(4)},
+        {name200, 64, "..." + name200.substr(name200.size() - 61)},
+        {"abcdef", 5, "...ef"},
+        {"abcd", 3, "..."},
+        {"abcd", 2, ".."},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = name_tail(c.name, c.cells);
+        EXPECT_EQ(shown, c.shown) << c.name << " in " << c.cells;
+        EXPECT_LE(int(shown.size()), c.cells);
+    }
+}
+
+TEST_F(MainScreen, NameLongerThanItsRowIsShownShortenedFromTheLeft) {
+    const std::string path = "/srv/bbs/" + std::string(80, 'd') + "/settings/tamrk.inf";
+    std::strcpy(settings_path, path.c_str());
+    run_until_idle();
+    EXPECT_EQ(screen_row(2), "\xB3 Editing file ..." + path.substr(path.size() - 61) + "\xB3");
+    EXPECT_STREQ(settings_path, path.c_str()) << "the stored name is whole";
+}
+
+// A file that can't be saved is marked after its name; a long name gives up cells to the
+// mark, so that the mark is never cut.
+struct MarkCase {
+    std::string path;
+    std::string shown; // the 64 cells of the name
+};
+
+class ReadOnlyMark : public MainScreen, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(ReadOnlyMark, FollowsTheName) {
+    std::strcpy(settings_path, GetParam().path.c_str());
+    settings_read_only = true;
+    run_until_idle();
+    EXPECT_EQ(screen_row(2), "\xB3 Editing file " + GetParam().shown + "\xB3");
+    EXPECT_STREQ(settings_path, GetParam().path.c_str());
+}
+
+const std::string long_path = "/srv/" + std::string(70, 'd') + "/tamrk.inf";
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReadOnlyMark,
+    ::testing::Values(MarkCase{"tamrk.inf", "tamrk.inf [read-only]" + std::string(43, ' ')},
+                      MarkCase{std::string(52, 'p'), std::string(52, 'p') + " [read-only]"},
+                      MarkCase{std::string(53, 'p'), "..." + std::string(49, 'p') + " [read-only]"},
+                      MarkCase{long_path,
+                               "..." + long_path.substr(long_path.size() - 49) + " [read-only]"}));
 
 TEST_F(MainScreen, MainMenuBecomesTheTopWindow) {
     run_until_idle();

@@ -9,6 +9,7 @@
 #include "terminal/key_codes.h"
 #include "test_support.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -90,39 +91,6 @@ TEST_F(Program, ClockKeepsTimeWhileTheMenuWaits) {
     EXPECT_EQ(term.clock_ms, 1790769691'000) << "slept until the clock was due";
 }
 
-struct CommandLineCase {
-    std::vector<std::string> args;
-    std::string name;
-};
-
-TEST(CommandLine, SwitchesIgnoredLastNameWinsCutTo63) {
-    const std::string long70(70, 'n');
-    const CommandLineCase cases[] = {
-        {{}, ""},
-        {{"/x", "-q"}, ""},
-        {{"a.inf"}, "a.inf"},
-        {{"-x", "a.inf", "/y"}, "a.inf"},
-        {{"a.inf", "b.inf"}, "b.inf"},
-        {{long70}, long70.substr(0, 63)},
-        {{long70, "short.inf"}, "short.inf"},
-        {{"short.inf", "-", "/"}, "short.inf"},
-    };
-    for (const CommandLineCase& c : cases) {
-        std::memset(settings_name, 'z', sizeof settings_name);
-        settings_name[0] = '\0';
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "tamsetup");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        read_command_line(int(argv.size()), argv.data());
-        EXPECT_EQ(std::string(settings_name), c.name);
-        if (c.name.empty()) continue;
-        // The rest of the buffer is cleared, so nothing of a longer earlier name is left.
-        for (size_t i = c.name.size(); i < sizeof settings_name; ++i)
-            EXPECT_EQ(settings_name[i], '\0') << c.name << " at " << i;
-    }
-}
-
 TEST_F(Program, QuitAndSaveWritesTheDefaultFileAndPutsTheScreenBack) {
     for (int i = 0; i < SCREEN_BYTES; ++i) screen_buffer[i] = uint8_t(i * 7);
     const std::vector<uint8_t> before(screen_buffer, screen_buffer + SCREEN_BYTES);
@@ -147,6 +115,25 @@ TEST_F(Program, LastNameOnTheCommandLineIsTheFileSaved) {
     EXPECT_FALSE(file_exists("first.inf"));
     EXPECT_EQ(file_bytes("second.inf").size(), 396u);
     EXPECT_STREQ(settings_path, "second.inf");
+}
+
+TEST_F(Program, NameLongerThan63IsTheFileSavedWhole) {
+    const std::string name = "settings-" + std::string(100, 'x') + ".inf";
+    const std::string cut = name.substr(0, 63);
+    term.type("q");
+    EXPECT_EQ(run({name}), 0);
+    EXPECT_EQ(file_bytes(name).size(), 396u);
+    EXPECT_FALSE(file_exists(cut));
+    EXPECT_STREQ(settings_path, name.c_str());
+}
+
+TEST_F(Program, NameTooLongToHoldEndsTheProgramBeforeTheTerminal) {
+    const std::string name(sizeof settings_name, 'n');
+    EXPECT_EQ(run({name}), 2);
+    EXPECT_EQ(term.presents, 0) << "the terminal was never drawn on";
+    EXPECT_EQ(term.restores, 0);
+    EXPECT_STREQ(settings_path, "");
+    EXPECT_FALSE(file_exists("tamrk.inf"));
 }
 
 TEST_F(Program, ExitAndAbandonLeavesTheFileAsItWas) {
