@@ -84,7 +84,6 @@ int edit_command(int argc, char** argv) {
     if (!rest.empty()) return usage_error("edit", "takes no arguments");
     if (std::strcmp(settings_file_name, "-") == 0)
         return usage_error("edit", "needs a file, not standard input");
-    flags.options.dry_run = false;
     FieldValues old;
     int status = EXIT_SAME;
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;

@@ -38,14 +38,14 @@ constexpr CommandHelp COMMAND_HELP[] = {
     {"diff", "diff A B",
      "List the keys whose values differ, as key: A-value -> B-value. A and B are\n"
      "settings files or text forms. Exit 0 same, 1 different.\n"},
-    {"edit", "edit [-v] [--force]",
+    {"edit", "edit [-n] [-v] [--force]",
      "Edit the text form in $VISUAL, $EDITOR or vi; it is checked on save and the\n"
      "editor opens again with the errors at the top. An unchanged or empty text\n"
      "writes nothing. When another program changed the file while the editor was\n"
      "open, its changes and yours are merged key by key; a key changed both ways\n"
      "writes nothing and exits 3 naming the keys (your text is kept), unless\n"
      "--force, which writes your settings over the file as it is.\n"},
-    {"new", "new [-v] [--force]",
+    {"new", "new [-n] [-v] [--force]",
      "Write a new settings file with the defaults; --force overwrites an existing one.\n"},
 };
 

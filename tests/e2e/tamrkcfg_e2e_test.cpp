@@ -235,6 +235,11 @@ TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
          "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
          "fi\n");
     chmod(dir.file("editor.sh").c_str(), 0755);
+    // -n: the same rounds, and only the status tells.
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "",
+                           {"VISUAL=" + dir.file("editor.sh") + " --wait"}),
+                    1));
+    EXPECT_EQ(slurp(path), bytes);
     const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "",
                                 {"VISUAL=" + dir.file("editor.sh") + " --wait"});
     ASSERT_TRUE(ran(edit, 0));
@@ -444,14 +449,17 @@ TEST(Tamrkcfg, HelpAndVersion) {
     EXPECT_EQ(version.out, "tamrkcfg (Tamsetup) 3.032\n");
 }
 
-// cmake --install into a scratch prefix: the program runs from there, and the man page and
-// the completion are where man and bash look for them.
+// cmake --install into a scratch root (DESTDIR, so that nothing lands outside it, not even
+// the help file's data directory, which is fixed at configure time): the program runs from
+// there, and the man page and the completion are where man and bash look for them.
 TEST(Tamrkcfg, TheInstalledProgramManPageAndCompletion) {
-    TempDir prefix;
-    const Outcome install = run_in(prefix.path(), TAMSETUP_CMAKE,
-                                   {"--install", TAMSETUP_BUILD_DIR, "--prefix", prefix.path()});
+    TempDir root;
+    const Outcome install =
+        run_in(root.path(), TAMSETUP_CMAKE, {"--install", TAMSETUP_BUILD_DIR, "--prefix", "/usr"},
+               "", {"DESTDIR=" + root.path()});
     ASSERT_TRUE(ran(install, 0));
-    const std::string installed = prefix.file("bin/tamrkcfg");
+    const std::string prefix = root.path() + "/usr";
+    const std::string installed = prefix + "/bin/tamrkcfg";
     ASSERT_EQ(access(installed.c_str(), X_OK), 0);
     TempDir dir;
     ASSERT_TRUE(ran(run_in(dir.path(), installed, {"new"}), 0));
@@ -460,16 +468,16 @@ TEST(Tamrkcfg, TheInstalledProgramManPageAndCompletion) {
     EXPECT_EQ(set.out, "session.poll_period: 5 -> 9\n");
     EXPECT_EQ(run_in(dir.path(), installed, {"get", "session.poll_period"}).out, "9\n");
 
-    const std::string man = slurp(prefix.file("share/man/man1/tamrkcfg.1"));
+    const std::string man = slurp(prefix + "/share/man/man1/tamrkcfg.1");
     EXPECT_TRUE(man.starts_with(".TH TAMRKCFG 1")) << man.substr(0, 40);
     for (const char* command :
          {"dump", "load", "get", "set", "reset", "keys", "check", "diff", "edit", "new"})
         EXPECT_NE(man.find(std::string(".B ") + command), std::string::npos) << command;
 
-    const std::string completion = prefix.file("share/bash-completion/completions/tamrkcfg");
+    const std::string completion = prefix + "/share/bash-completion/completions/tamrkcfg";
     ASSERT_EQ(access(completion.c_str(), R_OK), 0);
     if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
-    const std::string script = "PATH=" + prefix.file("bin") + ":$PATH; source " + completion +
+    const std::string script = "PATH=" + prefix + "/bin:$PATH; source " + completion +
                                "\ncomplete() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
                                "COMPREPLY=(); _tamrkcfg; printf '%s ' \"${COMPREPLY[@]}\"; "
                                "echo; }\n"
