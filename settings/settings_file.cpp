@@ -2,6 +2,7 @@
 // and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
+#include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
@@ -179,6 +180,7 @@ void load_settings() {
     version_warning = 0;
     load_error = 0;
 
+    note_settings_load();
     LoadedSettings& loaded = loaded_settings;
     release_settings_location(loaded.location);
     loaded = LoadedSettings{};
@@ -195,12 +197,23 @@ void load_settings() {
     }
     load_outcome = read_settings_file(loaded);
     if (!loaded.file_found) return;
+    take_settings_bytes(&loaded.bytes);
+    if (version_warning == 0 && record_word(record, OFF_VERSION) > CURRENT_VERSION &&
+        load_outcome == LoadOutcome::loaded)
+        load_outcome = LoadOutcome::too_new;
+}
+
+void take_settings_bytes(const std::vector<uint8_t>* bytes) {
+    ConfigRecord& record = the_record();
+    make_new_record(record);
+    version_warning = 0;
+    if (!bytes) return;
 
     // One read serves both layouts: the older one is the first 745 of the same bytes,
     // zero past the end of a short file.
     uint8_t image[CONFIG_RECORD_SIZE] = {};
-    const size_t count = std::min(loaded.bytes.size(), sizeof image);
-    std::memcpy(image, loaded.bytes.data(), count);
+    const size_t count = std::min(bytes->size(), sizeof image);
+    std::memcpy(image, bytes->data(), count);
     // Past the end of a short file the record keeps its new-record bytes.
     std::memcpy(record.bytes, image, count);
 
@@ -216,8 +229,6 @@ void load_settings() {
         OldConfigRecord old;
         std::memcpy(old.bytes, image, sizeof old.bytes);
         convert_old_settings(&record, &old);
-    } else if (version > CURRENT_VERSION && load_outcome == LoadOutcome::loaded) {
-        load_outcome = LoadOutcome::too_new;
     }
     copy_record_to_working_vars(record);
 }

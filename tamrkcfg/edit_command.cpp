@@ -3,6 +3,7 @@
 #include "settings/settings_text.h"
 #include "settings/typed_path.h"
 #include "tamrkcfg/commands.h"
+#include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
 #include "tamrkcfg/tool.h"
 
@@ -61,6 +62,17 @@ bool write_text_file(const std::string& path, const std::string& text) {
     if (!file) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
+}
+
+// The user's text outlives a write that can't go ahead: its name on standard error.
+void keep_text(const std::string& text) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string kept = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg-kept-XXXXXX.txt";
+    const int fd = mkstemps(kept.data(), 4);
+    if (fd < 0) return;
+    close(fd);
+    if (write_text_file(kept, text))
+        std::fprintf(stderr, "tamrkcfg: your text is kept in %s\n", kept.c_str());
 }
 
 } // namespace
@@ -127,5 +139,12 @@ int edit_command(int argc, char** argv) {
         if (FIELDS[i].kind == FIELD_PATH && values[size_t(i)] != old[size_t(i)])
             values[size_t(i)] = tidy_typed_path(values[size_t(i)]);
     store_all_fields(values);
+    // The file may have changed while the editor was open: compare (and merge) under the
+    // lock, then write under the same lock.
+    if (!lock_loaded_directory(status)) return status;
+    if (const int settled = settle_change_for_edit(flags.options.force); settled != 0) {
+        keep_text(text);
+        return settled;
+    }
     return finish_write(old, flags.options);
 }

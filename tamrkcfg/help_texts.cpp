@@ -41,7 +41,10 @@ constexpr CommandHelp COMMAND_HELP[] = {
     {"edit", "edit [-n] [-v] [--force]",
      "Edit the text form in $VISUAL, $EDITOR or vi; it is checked on save and the\n"
      "editor opens again with the errors at the top. An unchanged or empty text\n"
-     "writes nothing.\n"},
+     "writes nothing. When another program changed the file while the editor was\n"
+     "open, its changes and yours are merged key by key; a key changed both ways\n"
+     "writes nothing and exits 3 naming the keys (your text is kept), unless\n"
+     "--force, which writes your settings over the file as it is.\n"},
     {"new", "new [-n] [-v] [--force]",
      "Write a new settings file with the defaults; --force overwrites an existing one.\n"},
 };
@@ -61,7 +64,7 @@ constexpr char EXIT_STATUS[] = "Exit status:\n"
                                "  0  success, same, clean, or nothing would change\n"
                                "  1  different, findings, or would change (-n)\n"
                                "  2  usage or I/O error (one line on standard error)\n"
-                               "  3  the file changed on disk meanwhile (not returned yet)\n";
+                               "  3  the file changed on disk meanwhile; nothing written\n";
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "settings/settings_text.h"
 #include "settings/typed_path.h"
 #include "settings/working_vars.h"
+#include "tamrkcfg/disk_changes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -67,7 +68,8 @@ std::string load_warning() {
 }
 
 // The one place where tamrkcfg writes a settings file: the editor's own save, to the
-// file load_settings fixed, or image to standard output for "-f -".
+// file load_settings fixed (under the writers' lock, and only over the file as it was
+// read), or image to standard output for "-f -".
 int write_settings_file(const std::vector<uint8_t>& image) {
     if (is_standard_stream(settings_file_name)) {
         if (std::fwrite(image.data(), 1, image.size(), stdout) == image.size() &&
@@ -75,7 +77,10 @@ int write_settings_file(const std::vector<uint8_t>& image) {
             return EXIT_SAME;
         return trouble("standard output", std::strerror(errno));
     }
-    if (save_settings() != 0)
+    // Under the writers' lock, and only over the file as it was read.
+    const int written = write_under_lock();
+    if (written == EXIT_CHANGED) return EXIT_CHANGED;
+    if (written != 0)
         return trouble(settings_file_name, std::string("not written: ") +
                                                save_failure_reason(save_failure, save_error));
     if (save_failure == SaveFailure::not_durable)

@@ -3,6 +3,7 @@
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
 #include "tamrkcfg/commands.h"
+#include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
 #include "tamrkcfg/tool.h"
 
@@ -63,6 +64,7 @@ int set_command(int argc, char** argv) {
     }
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
     store_in_order(changes, old);
     return finish_write(old, flags.options);
@@ -80,6 +82,7 @@ int reset_command(int argc, char** argv) {
     const FieldValues defaults = default_values();
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
     std::vector<std::pair<const Field*, std::string>> changes;
     for (const Field* field : fields)
@@ -127,6 +130,7 @@ int load_command(int argc, char** argv) {
     }
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(REPLACE_TARGET, flags.options, old, status)) return status;
     store_all_fields(values);
     return finish_write(old, flags.options);
@@ -140,6 +144,7 @@ int new_command(int argc, char** argv) {
     if (!rest.empty()) return usage_error("new", "takes no arguments");
     FieldValues old;
     int status = EXIT_SAME;
+    if (!lock_for_update(status)) return status;
     if (!open_target(NEW_TARGET, flags.options, old, status)) return status;
     store_all_fields(default_values());
     return finish_write(old, flags.options);
