@@ -1,10 +1,12 @@
 // The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
 // it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
 //
-//     tamsetup_bench [--quick] [--side-by-side]
+//     tamsetup_bench [--quick] [--side-by-side | --companion]
 //
-// --quick shortens the idle measurement (20 s instead of 120 s) for a fast look;
-// --side-by-side runs only the figures set beside dialog and whiptail.
+// --quick shortens the idle measurement (20 s instead of 120 s) and the companion's runs
+// for a fast look; --side-by-side runs only the figures set beside dialog and whiptail,
+// --companion only the tamrkcfg figures.
+#include "companion.h"
 #include "figures.h"
 #include "least_bytes.h"
 #include "side_by_side.h"
@@ -237,18 +239,33 @@ void run_idle(int seconds, int runs_each) {
     figure("idle measurement period", "s").values.push_back(elapsed);
 }
 
+void companion_runs(int runs, int rounds) {
+    for (int i = 0; i < runs; ++i) {
+        const std::string dir = temp_dir();
+        run_companion(rounds, dir);
+        std::filesystem::remove_all(dir);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, side_only = false;
+    bool quick = false, side_only = false, companion_only = false;
     for (int i = 1; i < argc; ++i) {
         quick = quick || std::strcmp(argv[i], "--quick") == 0;
         side_only = side_only || std::strcmp(argv[i], "--side-by-side") == 0;
+        companion_only = companion_only || std::strcmp(argv[i], "--companion") == 0;
     }
     const int runs = 5;
+    if (companion_only) {
+        companion_runs(runs, 200);
+        print_table();
+        return 0;
+    }
     if (!side_only) {
         for (int i = 0; i < runs; ++i) run_changes();
         for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
+        companion_runs(runs, quick ? 50 : 200);
     }
 
     // Side by side: the runs of the programs alternate, so that the machine's load

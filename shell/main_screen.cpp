@@ -119,9 +119,13 @@ void show_clock() {
     // Not before clock_next_update has passed (0: never drawn yet). The seconds are taken
     // on the 32-bit counter as a difference, so the clock keeps time once the counter
     // wraps in 2038.
-    if (clock_next_update != 0 && seconds_to_redraw(now) >= 0) return;
-    // Redraws come at least 61 seconds apart: the next one waits until now + 60 has passed.
-    clock_next_update = int32_t(now + 60);
+    // Redrawn at the start of each minute, and at once when the time has been set back
+    // before the minute shown.
+    if (clock_next_update != 0) {
+        const int32_t left = seconds_to_redraw(now);
+        if (left > 0 && left <= 60) return;
+    }
+    clock_next_update = int32_t(now - now % 60 + 60);
 
     const time_t seconds = time_t(now);
     struct tm local {};
@@ -148,7 +152,8 @@ void show_clock() {
 int64_t clock_due() {
     const int64_t now = wall_seconds();
     if (clock_next_update == 0) return now;
-    return now + seconds_to_redraw(now) + 1;
+    const int32_t left = seconds_to_redraw(now);
+    return left > 60 ? now : now + left;
 }
 
 void show_version_warning(int kind) {

@@ -4,12 +4,32 @@
 #include "terminal/dos_colors.h"
 
 #include <curses.h>
+#include <string>
 
 ColorMode choose_color_mode(int colors, int pairs) {
     // Pair 0 serves light grey on black, so 256 pairs hold all 256 attributes.
     if (colors >= 16 && pairs >= 256) return ColorMode::ansi16;
     if (colors >= 8 && pairs >= 64) return ColorMode::ansi8;
     return ColorMode::mono;
+}
+
+ColorMode choose_color_mode(int colors, int pairs, const char* (*get)(const char*)) {
+    const ColorMode described = choose_color_mode(colors, pairs);
+    if (described == ColorMode::mono) return described;
+    auto set = [get](const char* name) {
+        const char* value = get(name);
+        return value && *value;
+    };
+    const char* forced = get("TAMSETUP_COLORS");
+    const std::string force = forced ? forced : "";
+    if (force == "mono") return ColorMode::mono;
+    if (force == "8") return ColorMode::ansi8;
+    const bool sixteen =
+        force == "16" ||
+        (force.empty() && (set("COLORTERM") || set("VTE_VERSION") || set("KONSOLE_VERSION") ||
+                           set("WT_SESSION") || set("TERM_PROGRAM")));
+    if (described == ColorMode::ansi8 && sixteen) return ColorMode::bright_sgr;
+    return described;
 }
 
 namespace {
@@ -34,6 +54,11 @@ DosLook dos_look(ColorMode mode, uint8_t attr) {
         look.fg = dos_to_ansi(fg);
         look.bg = dos_to_ansi(bg);
         look.pair = pair_number(fg, bg, 16);
+        break;
+    case ColorMode::bright_sgr:
+        look.fg = dos_to_ansi(fg);
+        look.bg = dos_to_ansi(bg);
+        look.pair = pair_number(fg & 7, bg & 7, 8);
         break;
     case ColorMode::ansi8:
         look.fg = dos_to_ansi(fg & 7);

@@ -9,10 +9,18 @@ enum class ColorMode : uint8_t {
     mono,   // no colors: the monochrome screen's normal, bright, reverse and invisible
     ansi8,  // 8 colors: bright foregrounds as bold, bright backgrounds as their dark color
     ansi16, // all 16 x 16 combinations, one color pair each
+    // A description of 8 colors on a terminal known to have 16: the 8-color pairs for
+    // ncurses, and the bright colors sent as the 16-color SGR codes 90-97 and 100-107.
+    bright_sgr,
 };
 
 // What a terminal with that many colors and color pairs can show.
 ColorMode choose_color_mode(int colors, int pairs);
+// The same, with the environment's word on it (get is getenv, or a test's stand-in):
+// TAMSETUP_COLORS=16, 8 or mono forces that many where the description has colors at
+// all; else an 8-color description counts as 16 colors when COLORTERM, VTE_VERSION,
+// KONSOLE_VERSION, WT_SESSION or TERM_PROGRAM is set, as the common emulators set them.
+ColorMode choose_color_mode(int colors, int pairs, const char* (*get)(const char*));
 
 // The ANSI number of a DOS color 0-15.
 constexpr int dos_to_ansi(int dos) {

@@ -40,6 +40,12 @@ void HeadlessTerminal::advance(int64_t ms) {
     script.push_back(step);
 }
 
+void HeadlessTerminal::jump(int64_t ms) {
+    Step step{Step::jump, {}};
+    step.ms = ms;
+    script.push_back(step);
+}
+
 void HeadlessTerminal::present(const uint8_t* cells, int col, int row, CursorShape shape) {
     ++presents;
     std::memcpy(shown, cells, SCREEN_BYTES);
@@ -71,6 +77,11 @@ std::vector<InputEvent> HeadlessTerminal::wait_input(int64_t deadline_ms) {
             script.pop_front();
             continue;
         }
+        if (step.kind == Step::jump) {
+            clock_ms += step.ms;
+            script.pop_front();
+            return events;
+        }
         switch (step.kind) {
         case Step::keys:
             for (uint16_t code : step.codes)
@@ -88,6 +99,7 @@ std::vector<InputEvent> HeadlessTerminal::wait_input(int64_t deadline_ms) {
             events.push_back({.kind = InputEvent::position, .col = step.col, .row = step.row});
             break;
         case Step::pause:
+        case Step::jump:
             break;
         }
         script.pop_front();

@@ -48,6 +48,9 @@ class HeadlessTerminal : public Terminal {
     void click(int col, int row, int button = 0);  // 0 left, 1 right
     void move(int col, int row);
     void advance(int64_t ms);
+    // The clock moves by ms (back when negative) with no wake on the way, as across a
+    // suspend or when the system's time is set; the wait returns at once after it.
+    void jump(int64_t ms);
     bool script_done() const { return script.empty(); }
 
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
@@ -65,7 +68,7 @@ class HeadlessTerminal : public Terminal {
 
   private:
     struct Step {
-        enum Kind { keys, press, move, pause } kind;
+        enum Kind { keys, press, move, pause, jump } kind;
         std::vector<uint16_t> codes;
         int col = 0, row = 0, button = 0;
         int64_t ms = 0;

@@ -7,6 +7,8 @@
 
 #include <curses.h>
 
+KeypadLayout keypad_layout;
+
 namespace {
 
 struct KeypadEntry {
@@ -119,6 +121,26 @@ uint16_t named_key_code(const std::string& name, bool alt) {
     return 0;
 }
 
+// The keypad's keys as the BIOS gives them with NumLock on: the character in the low
+// byte and the keypad key's own scan code in the high byte, so that keypad 1 is 4F31h
+// where the 1 above the letters is 0231h. Enter is the main Enter; a keypad = or comma,
+// which the PC keypad lacks, is the character as the main keys type it. ' ' is none.
+uint16_t keypad_key(char ch) {
+    struct Entry {
+        char ch;
+        uint8_t scan;
+    };
+    static constexpr Entry entries[] = {
+        {'7', 0x47}, {'8', 0x48}, {'9', 0x49}, {'-', 0x4A}, {'4', 0x4B},
+        {'5', 0x4C}, {'6', 0x4D}, {'+', 0x4E}, {'1', 0x4F}, {'2', 0x50},
+        {'3', 0x51}, {'0', 0x52}, {'.', 0x53}, {'*', 0x37}, {'/', 0x35},
+    };
+    if (ch == ' ') return 0;
+    for (const Entry& e : entries)
+        if (e.ch == ch) return make_key(e.scan, uint8_t(ch));
+    return ascii_key_code(uint8_t(ch));
+}
+
 bool is_char(const TermInput& item, uint32_t low, uint32_t high) {
     return item.kind == TermInput::character && item.value >= low && item.value <= high;
 }
@@ -176,15 +198,20 @@ uint16_t sequence_key_code(const std::vector<TermInput>& items, size_t start, si
         case 'Q':
         case 'R':
         case 'S':
+            // PF1 to PF4: the function keys F1 to F4, or on the PuTTY family the keypad's
+            // top row (NumLock, which types nothing, / * -).
+            if (keypad_layout.pf_keys_on_keypad) return keypad_key(" /*-"[final - 'P']);
             return function_key_code(int(final - 'P') + 1, false);
         case 'X':
-            return ascii_key_code('=');
+            return keypad_key('=');
+        case 'l':
+            return keypad_key(keypad_layout.comma_is_plus ? '+' : ',');
         default:
             break;
         }
         // The keypad in its application mode: ESC O j ... y.
         static const char keypad[] = "*+,-./0123456789"; // j k l m n o p ... y
-        if (final >= 'j' && final <= 'y') return ascii_key_code(uint8_t(keypad[final - 'j']));
+        if (final >= 'j' && final <= 'y') return keypad_key(keypad[final - 'j']);
         return 0;
     }
     // CSI: numbers separated by ';' between the introducer and the final byte.

@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// How the keypad in its application mode differs between terminal families: PuTTY sends
+// its top row (NumLock / * -) as PF1 to PF4 (ESC O P ... S, elsewhere F1 to F4) and its +
+// as ESC O l (elsewhere the VT keypad's comma). Set from the terminal's description.
+struct KeypadLayout {
+    bool pf_keys_on_keypad = false;
+    bool comma_is_plus = false;
+};
+extern KeypadLayout keypad_layout;
+
 // One result of wget_wch, or one mouse report taken with getmouse.
 struct TermInput {
     enum Kind : uint8_t { character, keypad, mouse } kind = character;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // output.cpp: presenting the cell buffer.
-void output_start(ColorMode mode);
+// Answers the mode taken: bright_sgr becomes ansi8 where the colors are not plain SGR.
+ColorMode output_start(ColorMode mode);
 // Runs call, an ncurses call that writes (keypad() sends the set-up ncurses has kept so
 // far), with what it writes held back for the head of the writer's first bytes.
 void output_hold_ncurses(void (*call)());
@@ -27,11 +28,21 @@ void output_finish();
 std::string output_emergency_reset();
 
 // resize.cpp: the terminal's size.
+// The least size that works: a terminal of 24 rows shows the screen without its top row,
+// the title box's top edge, which holds nothing but frame.
 constexpr int NEEDED_COLS = SCREEN_COLS;
-constexpr int NEEDED_ROWS = SCREEN_ROWS;
+constexpr int NEEDED_ROWS = SCREEN_ROWS - 1;
+// Before the screen is set up: a terminal that reports its size is taken at its word, and
+// LINES and COLUMNS don't count (so that resizes are followed); one that reports 0x0 has
+// no size, and then LINES and COLUMNS count, and after them the description's lines and
+// cols, as ncurses has it.
+void choose_size_source();
 // Asks the terminal for its size and tells ncurses when it has changed; true on a change.
 bool follow_terminal_size();
 bool terminal_size_ok();
+// How many of the screen's top rows are left off the terminal: 1 on a terminal of 24 rows,
+// else 0. Screen row r shows on terminal row r minus this.
+int rows_left_off();
 // The notice shown while the terminal is too small.
 std::vector<std::string> size_notice(int cols, int rows, bool at_start);
 

@@ -6,6 +6,7 @@
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/mouse_reporting.h"
+#include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
 #include "terminal/terminal_input.h"
 
@@ -21,6 +22,7 @@
 #include <term.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,8 @@ class NcursesTerminal final : public Terminal {
     void suspend();
     [[noreturn]] void end_by_signal(int sig);
     void show();
+    // Every cell sent again, whatever the writer believes the terminal shows.
+    void repaint();
     bool waiting_at_start = false;
     bool escape_at_start = false;
     bool too_small = false;
@@ -65,20 +69,24 @@ class NcursesTerminal final : public Terminal {
 
 NcursesTerminal the_terminal;
 
-// Longer than the clock's 61 seconds, so that the clock's own minute never takes two wakes.
+// Longer than the clock's minute, so that the clock's own minute never takes two wakes.
 constexpr int64_t MAX_SLEEP_MS = 120000;
 
 void restore_at_exit() {
     if (the_terminal.is_open()) the_terminal.restore();
 }
 
-// Code page 437 glyphs need a Unicode locale. The plain C locale is the usual sign of no
-// locale set up at all rather than of a terminal that can't show UTF-8, so that one is
-// taken as UTF-8.
+// The locale's character set decides how the cells are drawn (narrow_glyphs.h). The
+// plain C locale is the usual sign of no locale set up at all rather than of a terminal
+// that can't show UTF-8, so that one is taken as UTF-8, unless TAMSETUP_CHARSET asks for
+// the drawing without UTF-8.
 void choose_locale() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
-    if (codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* forced = std::getenv("TAMSETUP_CHARSET");
+    const bool narrow = forced && choose_charset(forced, "UTF-8") != Charset::utf8;
+    if (!narrow && codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 bool refuse(const char* why, const char* term = nullptr) {
@@ -93,7 +101,8 @@ bool NcursesTerminal::open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return refuse("standard input and output must be a terminal");
     const char* term = std::getenv("TERM");
-    if (!term || !*term) return refuse("the terminal type is not set (TERM is empty)");
+    if (!term) return refuse("the terminal type is not set (TERM is unset)");
+    if (!*term) return refuse("the terminal type is not set (TERM is empty)");
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK)
         return refuse(status == -1 ? "no terminal description database found"
@@ -106,19 +115,23 @@ bool NcursesTerminal::open() {
 
     choose_locale();
     save_terminal_modes();
-    use_tioctl(TRUE); // the window's size, not LINES and COLUMNS, once it changes
+    choose_size_source();
     screen = newterm(term, stdout, stdin);
     if (!screen) return refuse("the terminal could not be set up", term);
     set_term(screen);
     std::atexit(restore_at_exit);
 
-    set_terminal_input_modes();
     output_hold_ncurses(set_keypad_mode);
+    set_terminal_input_modes();
     const bool color = has_colors() && start_color() == OK;
-    mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0);
-    colors = mode == ColorMode::mono ? 0 : mode == ColorMode::ansi8 ? 8 : COLORS;
+    mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0,
+                             [](const char* name) -> const char* { return std::getenv(name); });
+    mode = output_start(mode);
+    colors = mode == ColorMode::mono         ? 0
+             : mode == ColorMode::ansi8      ? 8
+             : mode == ColorMode::bright_sgr ? 16
+                                             : COLORS;
     mouse_capable = terminal_reports_mouse();
-    output_start(mode);
     install_signal_handlers(output_emergency_reset());
 
     // Too small to start: the notice until the window is large enough, or Esc.
@@ -130,10 +143,10 @@ bool NcursesTerminal::open() {
         waiting_at_start = false;
         if (escape_at_start) {
             restore();
-            return refuse("the terminal is smaller than 80x25");
+            return refuse("the terminal is smaller than 80x24");
         }
     }
-    start_rows = LINES;
+    start_rows = LINES < SCREEN_ROWS ? SCREEN_ROWS : LINES; // the screen has 25 rows on 24 too
     return true;
 }
 
@@ -160,6 +173,20 @@ void NcursesTerminal::end_by_signal(int sig) {
     _exit(128 + sig);
 }
 
+// Ctrl-L, as Unix programs have it: the screen painted afresh over whatever another
+// program wrote on the terminal. It is the terminal's key, not the program's: no field
+// types it and no window sees it.
+bool is_repaint_key(const InputEvent& e) {
+    return e.kind == InputEvent::key && e.code == ascii_key_code(12);
+}
+
+void NcursesTerminal::repaint() {
+    output_invalidate();
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    show();
+}
+
 void NcursesTerminal::act_on_signals() {
     if (int sig = pending_termination()) end_by_signal(sig);
     if (terminal_gone(STDIN_FILENO)) end_by_signal(SIGHUP);
@@ -174,10 +201,7 @@ bool NcursesTerminal::handle_signals(bool woken) {
         if (too_small) forget_terminal_input();
         too_small = !terminal_size_ok();
         // Everything again: the terminal may have lost or shifted what it showed.
-        output_invalidate();
-        werase(stdscr);
-        clearok(curscr, TRUE);
-        show();
+        repaint();
         return true;
     }
     return false;
@@ -213,6 +237,7 @@ bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
     take_terminal_input(items);
     if (items.empty()) return false;
     std::vector<InputEvent> decoded = decode_terminal_input(items);
+    if (std::erase_if(decoded, is_repaint_key) > 0) repaint();
     if (too_small) {
         // Keys and clicks meant for a screen that can't be seen are dropped; at start Esc
         // gives up.
@@ -221,6 +246,10 @@ bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
                 escape_at_start = true;
         return escape_at_start;
     }
+    // Clicks on a terminal that leaves the screen's top row off are one row lower on the
+    // screen.
+    for (InputEvent& e : decoded)
+        if (e.kind != InputEvent::key) e.row += rows_left_off();
     events = std::move(decoded);
     return !events.empty();
 }
@@ -235,14 +264,12 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
         if (handle_signals(woken)) return events;
         if (take_input(events)) return events;
         int timeout = -1;
-        bool capped = false;
         if (deadline_ms >= 0) {
             int64_t left = deadline_ms - now_ms();
             if (left <= 0) return events;
             // Back to the program at least every two minutes: when the clock has been
             // set back, the clock and the blanker work out their due times afresh.
-            capped = left > MAX_SLEEP_MS;
-            timeout = int(capped ? MAX_SLEEP_MS : left);
+            timeout = int(left > MAX_SLEEP_MS ? MAX_SLEEP_MS : left);
         }
         const int held = held_input_wait_ms();
         const bool hold_first = held >= 0 && (timeout < 0 || held < timeout);
@@ -254,7 +281,10 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
             // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
             if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
         }
-        if (ready == 0 && !hold_first && capped) return events;
+        // Slept to the deadline, or as long as it seemed: the program works out its due
+        // times afresh, which also catches a clock set back meanwhile. (A sleep that only
+        // waited out held-back bytes goes on: they go as they are now.)
+        if (ready == 0 && !hold_first) return events;
     }
 }
 

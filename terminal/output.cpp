@@ -1,6 +1,7 @@
 // The output writer: sends only the cells that changed, with the cheapest sequences the
 // terminal's description allows.
 #include "terminal/cp437.h"
+#include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
 
 #include <cerrno>
@@ -39,8 +40,10 @@ CursorState cursor_state = CursorState::unknown;
 bool shape_sequences;
 bool shape_changed;
 
-// The terminal's state as the writer last left it; -1 where it is not known.
+// The terminal's state as the writer last left it; -1 where it is not known. The row is
+// counted in screen rows, which show on the terminal rows_left_off() higher.
 int term_col = -1, term_row = -1;
+int rows_off; // rows_left_off() when the terminal was last written
 struct Pen {
     int fg = -1, bg = -1; // ANSI colors; -1 the terminal's default (after a reset)
     bool bold = false, reverse = false, underline = false;
@@ -68,7 +71,16 @@ struct Caps {
     bool ansi_sgr = false;      // SGR parameters may be joined into one sequence
     bool last_cell_safe = true; // writing the bottom-right cell does not scroll
     bool utf8 = true;
+    const char* smacs = nullptr; // the alternate character set on and off
+    const char* rmacs = nullptr;
 } caps;
+
+// Without UTF-8: what each character byte is sent as, worked out once.
+NarrowGlyph narrow[256];
+// Whether the terminal draws from its alternate character set: after sgr0 or another
+// program's output it is not known.
+enum class Alternate : uint8_t { unknown, off, on };
+Alternate alternate = Alternate::unknown;
 
 const char* string_cap(const char* name) {
     const char* value = tigetstr(name);
@@ -102,6 +114,15 @@ std::string sgr_params(const char* sequence) {
     return params;
 }
 
+// A character in the locale's own character set, or empty where it has none.
+std::string locale_bytes(char32_t ch) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(bytes, wchar_t(ch), &state);
+    if (n == size_t(-1) || n == 0) return {};
+    return std::string(bytes, n);
+}
+
 void expand_caps();
 
 void read_caps() {
@@ -125,9 +146,23 @@ void read_caps() {
     caps.ansi_sgr = caps.setaf && caps.setab && !sgr_params(tiparm(caps.setaf, 1)).empty() &&
                     !sgr_params(tiparm(caps.setab, 1)).empty();
     caps.last_cell_safe = !tigetflag("am") || tigetflag("xenl") == 1;
-    expand_caps();
     const char* codeset = nl_langinfo(CODESET);
-    caps.utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+    const Charset charset = choose_charset(std::getenv("TAMSETUP_CHARSET"), codeset);
+    caps.utf8 = charset == Charset::utf8;
+    caps.smacs = string_cap("smacs");
+    caps.rmacs = string_cap("rmacs");
+    if (!caps.utf8) {
+        // acsc pairs each letter of the VT100 set with the byte that draws it here.
+        char acs_map[128] = {};
+        const char* acsc = string_cap("acsc");
+        const bool has_set = acsc && caps.smacs && caps.rmacs;
+        for (size_t i = 0; has_set && acsc[i] && acsc[i + 1]; i += 2)
+            if (uint8_t(acsc[i]) < 128) acs_map[uint8_t(acsc[i])] = acsc[i + 1];
+        for (int ch = 0; ch < 256; ++ch)
+            narrow[ch] = narrow_glyph(uint8_t(ch), has_set ? acs_map : nullptr,
+                                      charset == Charset::locale ? locale_bytes : nullptr);
+    }
+    expand_caps();
 }
 
 int digits(int n) {
@@ -190,7 +225,7 @@ template <int N> struct Expansions {
 };
 
 struct Expanded {
-    Slice sgr0, clear, cr, cuf1;
+    Slice sgr0, clear, cr, cuf1, bold, smul, rev, smacs, rmacs;
     Expansions<SCREEN_CELLS> cup;
     Expansions<SCREEN_COLS> hpa, cuf;
     Expansions<256> fg_params, bg_params; // SGR parameters of setaf / setab
@@ -203,6 +238,11 @@ void expand_caps() {
     expanded.clear = pooled(expand(caps.clear));
     expanded.cr = pooled(expand(caps.cr));
     expanded.cuf1 = pooled(expand(caps.cuf1));
+    expanded.bold = pooled(expand(caps.bold));
+    expanded.smul = pooled(expand(caps.smul));
+    expanded.rev = pooled(expand(caps.rev));
+    expanded.smacs = pooled(expand(caps.smacs));
+    expanded.rmacs = pooled(expand(caps.rmacs));
     expanded.cup.reset();
     expanded.hpa.reset();
     expanded.cuf.reset();
@@ -237,7 +277,7 @@ bool pen_shows(const PenLook& look) {
 // or by writing again the cells in between when they are few and in the pen's look.
 void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
-    Slice best = cup_to(col, row);
+    Slice best = cup_to(col, row - rows_off);
     int rewrite = 0; // cells to write again instead, from term_col on
     if (term_row == row && term_col >= 0) {
         if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
@@ -255,7 +295,8 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
             }
             // The cells in between, when they show what the terminal already shows in the
             // pen's colors and cost one byte each.
-            if (size_t(gap) < best.length && pen.known) {
+            if (size_t(gap) < best.length && pen.known &&
+                (caps.utf8 || alternate == Alternate::off)) {
                 rewrite = gap;
                 for (int c = term_col; c < col; ++c) {
                     const int i = row * SCREEN_COLS + c;
@@ -289,14 +330,20 @@ void append_csi(std::string& out, const std::string& params, const char* final_b
     out += final_bytes;
 }
 
+// The SGR parameters of a color: the terminal's own, or for a description of 8 colors on
+// a terminal of 16 the 16-color codes (30-37 and 90-97, 40-47 and 100-107).
+std::string color_params(int color, bool background) {
+    if (color_mode == ColorMode::bright_sgr)
+        return std::to_string((background ? 40 : 30) + (color & 7) + (color & 8 ? 60 : 0));
+    return sgr_params(tiparm(background ? caps.setab : caps.setaf, color));
+}
+
 std::string_view fg_params(int color) {
-    return text_of(
-        expanded.fg_params.get(color, [&] { return sgr_params(tiparm(caps.setaf, color)); }));
+    return text_of(expanded.fg_params.get(color, [&] { return color_params(color, false); }));
 }
 
 std::string_view bg_params(int color) {
-    return text_of(
-        expanded.bg_params.get(color, [&] { return sgr_params(tiparm(caps.setab, color)); }));
+    return text_of(expanded.bg_params.get(color, [&] { return color_params(color, true); }));
 }
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the
@@ -331,9 +378,10 @@ void set_pen(std::string& out, const DosLook& dos) {
         out += 'm';
     } else {
         out += text_of(expanded.sgr0);
-        if (look.bold) put_cap(out, caps.bold);
-        if (look.underline) put_cap(out, caps.smul);
-        if (look.reverse) put_cap(out, caps.rev);
+        alternate = Alternate::unknown;
+        if (look.bold) out += text_of(expanded.bold);
+        if (look.underline) out += text_of(expanded.smul);
+        if (look.reverse) out += text_of(expanded.rev);
         if (fg >= 0 && caps.setaf)
             out += text_of(expanded.setaf.get(fg, [&] { return expand(tiparm(caps.setaf, fg)); }));
         if (bg >= 0 && caps.setab)
@@ -350,7 +398,7 @@ void set_pen(std::string& out, const DosLook& dos) {
 void put_char(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += char(ch);
-    } else if (caps.utf8) {
+    } else {
         if (ch < 0x800) {
             out += char(0xC0 | ch >> 6);
         } else {
@@ -358,15 +406,23 @@ void put_char(std::string& out, char32_t ch) {
             out += char(0x80 | (ch >> 6 & 0x3F));
         }
         out += char(0x80 | (ch & 0x3F));
-    } else {
-        char bytes[MB_LEN_MAX];
-        std::mbstate_t state{};
-        size_t n = std::wcrtomb(bytes, wchar_t(ch), &state);
-        if (n == size_t(-1))
-            out += '?';
-        else
-            out.append(bytes, n);
     }
+}
+
+// One cell's character: as UTF-8, or else as worked out for this terminal and locale,
+// switching the alternate character set on and off as the characters need it.
+void put_cell_char(std::string& out, uint8_t ch) {
+    if (caps.utf8) {
+        put_char(out, cp437_to_unicode(ch));
+        return;
+    }
+    const NarrowGlyph& g = narrow[ch];
+    const Alternate wanted = g.alternate ? Alternate::on : Alternate::off;
+    if (alternate != wanted) {
+        out += text_of(g.alternate ? expanded.smacs : expanded.rmacs);
+        alternate = wanted;
+    }
+    out += g.bytes;
 }
 
 void send_shape(std::string& out, int decscusr) {
@@ -486,18 +542,21 @@ void take_ncurses_update(std::string& out) {
 // Forgets what the terminal shows, for a full repaint on a cleared screen.
 void forget_terminal() {
     shown_valid = false;
+    alternate = Alternate::unknown;
     term_col = term_row = -1;
     pen.known = false;
 }
 
 } // namespace
 
-void output_start(ColorMode mode) {
-    color_mode = mode;
+ColorMode output_start(ColorMode mode) {
     cursor_state = CursorState::unknown;
     shape_sequences = capability("Ss") || xterm_family();
     read_caps();
-    apply_dos_colors(mode);
+    // The 16-color codes go only where the colors are plain SGR sequences.
+    if (mode == ColorMode::bright_sgr && !caps.ansi_sgr) mode = ColorMode::ansi8;
+    color_mode = mode;
+    apply_dos_colors(mode == ColorMode::bright_sgr ? ColorMode::ansi8 : mode);
     // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
     // its updates (which flush its mode changes) send nothing that moves or draws. Its
     // first update, with the modes it sets up, goes out with the first screen.
@@ -507,6 +566,7 @@ void output_start(ColorMode mode) {
     typeahead(-1); // an update is never put off for input: no poll of the keyboard first
     werase(stdscr);
     forget_terminal();
+    return mode;
 }
 
 void output_hold_ncurses(void (*call)()) {
@@ -521,6 +581,10 @@ void output_invalidate() {
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
     static std::string out; // kept, so that an update allocates nothing
     out.clear();
+    if (rows_left_off() != rows_off) {
+        rows_off = rows_left_off();
+        shown_valid = false;
+    }
     if (is_wintouched(stdscr) || !shown_valid) {
         // What ncurses still has to send (its modes at start or after a resume) goes out
         // first, so that no later refresh of its own overwrites the cells.
@@ -531,6 +595,7 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
         // A full repaint starts from a cleared screen in the reset attributes.
         out += text_of(expanded.sgr0);
         out += text_of(expanded.clear);
+        alternate = Alternate::unknown;
         pen = Pen{};
         pen.known = caps.sgr0 != nullptr;
         term_col = term_row = -1;
@@ -539,8 +604,10 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
         const uint8_t ch = cells[i * 2], attr = cells[i * 2 + 1];
         if (shown_valid && shown[i * 2] == ch && shown[i * 2 + 1] == attr) continue;
         const int col = i % SCREEN_COLS, row = i / SCREEN_COLS;
-        if (col == SCREEN_COLS - 1 && row == SCREEN_ROWS - 1 && !caps.last_cell_safe) {
-            // Writing the last cell would scroll this terminal; it keeps what it shows.
+        if (row < rows_off ||
+            (col == SCREEN_COLS - 1 && row == SCREEN_ROWS - 1 && !caps.last_cell_safe)) {
+            // A row left off the terminal; or the last cell, whose writing would scroll
+            // this terminal, which keeps what it shows.
             shown[i * 2] = ch;
             shown[i * 2 + 1] = attr;
             continue;
@@ -548,7 +615,7 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
         const DosLook look = dos_look(color_mode, attr);
         move_to(out, col, row, cells);
         set_pen(out, look);
-        put_char(out, look.blank ? U' ' : cp437_to_unicode(ch));
+        put_cell_char(out, look.blank ? uint8_t(' ') : ch);
         shown[i * 2] = ch;
         shown[i * 2 + 1] = attr;
         // After the last column the terminal's cursor waits to wrap: its cell is unknown.
@@ -559,9 +626,10 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     }
     shown_valid = true;
 
-    // A cursor placed off the 80 x 25 screen is hidden, as it is on the PC screen.
-    const bool on_screen =
-        cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= 0 && cursor_row < SCREEN_ROWS;
+    // A cursor placed off the 80 x 25 screen is hidden, as it is on the PC screen, and so
+    // is one on a row left off the terminal.
+    const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= rows_off &&
+                           cursor_row < SCREEN_ROWS;
     if (on_screen) move_to(out, cursor_col, cursor_row, cells);
     set_cursor_state(out, !on_screen                    ? CursorState::hidden
                           : shape == CursorShape::block ? CursorState::block
@@ -571,8 +639,13 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
 
 void output_show_lines(const std::vector<std::string>& text) {
     // The notice goes through ncurses, which then knows what the terminal shows.
+    // On a cleared terminal, whatever ncurses believes it shows: no cell of the screen
+    // before stays beside the notice.
     std::string out;
     set_cursor_state(out, CursorState::hidden);
+    if (!caps.utf8 && alternate != Alternate::off) put_cap(out, caps.rmacs);
+    put_cap(out, caps.sgr0);
+    put_cap(out, caps.clear);
     send(out);
     werase(stdscr);
     for (size_t i = 0; i < text.size() && int(i) < LINES; ++i)
@@ -585,6 +658,7 @@ void output_show_lines(const std::vector<std::string>& text) {
 
 void output_finish() {
     std::string out;
+    if (!caps.utf8 && alternate != Alternate::off) put_cap(out, caps.rmacs);
     put_cap(out, caps.sgr0);
     if (shape_changed) send_shape(out, 0);
     put_cap(out, caps.cnorm);
@@ -604,6 +678,7 @@ std::string output_emergency_reset() {
         if (value && value != (const char*)-1) reset += value;
     };
     reset += "\033[?1000l\033[?1002l\033[?1006l"; // mouse reports off
+    add("rmacs");
     add("sgr0");
     add("rmkx"); // cursor and keypad keys back in their normal mode, as endwin leaves them
     add("cnorm");

@@ -6,6 +6,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+void choose_size_source() {
+    struct winsize ws = {};
+    const bool reported =
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+    use_tioctl(reported ? TRUE : FALSE);
+}
+
 bool follow_terminal_size() {
     struct winsize ws = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
@@ -17,6 +24,10 @@ bool follow_terminal_size() {
 
 bool terminal_size_ok() {
     return COLS >= NEEDED_COLS && LINES >= NEEDED_ROWS;
+}
+
+int rows_left_off() {
+    return LINES >= NEEDED_ROWS && LINES < SCREEN_ROWS ? SCREEN_ROWS - LINES : 0;
 }
 
 std::vector<std::string> size_notice(int cols, int rows, bool at_start) {

@@ -10,6 +10,7 @@
 #include <curses.h>
 #include <cwchar>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
@@ -56,6 +57,30 @@ void accept_other_spellings() {
         if (key_defined(s.seq) == 0) define_key(s.seq, s.key);
 }
 
+bool names_sequence(const char* cap, const char* seq) {
+    const char* value = tigetstr(cap);
+    return value && value != (const char*)-1 && std::strcmp(value, seq) == 0;
+}
+
+// The keypad stays in its application mode (the description's smkx, sent by keypad()),
+// the only mode in which its keys can be told from the main keys: ESC O p ... y, ESC O j
+// ... o and, on some terminals, ESC O X and ESC O P ... S. Descriptions name some of these
+// as keys of their own (KEY_A1 for keypad 7, kpADD, kpZRO), and ncurses would hand them
+// over as cursor keys or as codes that mean nothing here; so their definitions are taken
+// out, the bytes reach the decoder, and it gives the keypad's own key codes.
+void claim_keypad() {
+    keypad_layout.pf_keys_on_keypad =
+        names_sequence("kpNUM", "\033OP") || names_sequence("kpDIV", "\033OQ") ||
+        names_sequence("kpMUL", "\033OR") || names_sequence("kpSUB", "\033OS");
+    keypad_layout.comma_is_plus = names_sequence("kpADD", "\033Ol");
+    std::string finals = "jklmnopqrstuvwxyX";
+    if (keypad_layout.pf_keys_on_keypad) finals += "PQRS";
+    for (char final : finals) {
+        const char seq[] = {'\033', 'O', final, 0};
+        if (key_defined(seq) != 0) define_key(seq, 0);
+    }
+}
+
 } // namespace
 
 void set_terminal_input_modes() {
@@ -67,6 +92,7 @@ void set_terminal_input_modes() {
     // ESCDELAY in the environment is the user's own choice; ncurses reads it.
     if (!std::getenv("ESCDELAY")) set_escdelay(ESC_DELAY_MS);
     accept_other_spellings();
+    claim_keypad();
     // Mouse reports reach the decoder as they are (see mouse_reporting.cpp).
     define_key(nullptr, KEY_MOUSE);
 }

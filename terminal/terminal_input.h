@@ -7,12 +7,13 @@
 
 #include <vector>
 
+// The keypad's application mode, in which ncurses names the cursor and function keys; it
+// sends what ncurses has kept of the terminal's set-up so far. First: ncurses reads the
+// description's keys when the mode is first set, over any defined before.
+void set_keypad_mode();
 // Raw mode (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as characters), no echo, the keys'
 // sequences named and a short Esc delay, on ncurses' current screen.
 void set_terminal_input_modes();
-// The keypad's application mode, in which ncurses names the cursor and function keys; it
-// sends what ncurses has kept of the terminal's set-up so far.
-void set_keypad_mode();
 
 enum class TerminalRead { data, nothing, gone };
 // One read of fd (which poll found readable) into the bytes not yet handed on: gone at

@@ -98,7 +98,11 @@ int color_index(const VTermColor& color, bool foreground) {
 // The child's environment: ours, less what would make the test depend on the caller's
 // terminal, plus the options.
 std::vector<std::string> child_environment(const PtyOptions& options) {
-    std::vector<std::string> names = {"TERM", "LINES", "COLUMNS", "ESCDELAY", "LC_ALL", "TMUX"};
+    // The variables by which the program tells the terminal's colors and character set.
+    std::vector<std::string> names = {
+        "TERM",         "LINES",           "COLUMNS",         "ESCDELAY",        "LC_ALL",
+        "TMUX",         "COLORTERM",       "VTE_VERSION",     "KONSOLE_VERSION", "WT_SESSION",
+        "TERM_PROGRAM", "TAMSETUP_COLORS", "TAMSETUP_CHARSET"};
     for (auto& name : options.unset_env) names.push_back(name);
     for (auto& [name, value] : options.env) names.push_back(name);
     std::vector<std::string> env;
@@ -135,6 +139,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
 
     vt = vterm_new(height, width);
     vterm_set_utf8(vt, 1);
+    latin1 = !options.utf8;
     screen = vterm_obtain_screen(vt);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_set_callbacks(screen, &screen_callbacks, this);
@@ -142,8 +147,10 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     vterm_output_set_callback(vt, on_output, this);
 
     struct winsize ws = {};
-    ws.ws_row = (unsigned short)height;
-    ws.ws_col = (unsigned short)width;
+    if (options.reports_size) {
+        ws.ws_row = (unsigned short)height;
+        ws.ws_col = (unsigned short)width;
+    }
     child = forkpty(&master, nullptr, nullptr, &ws);
     if (child < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (child == 0) {
@@ -225,6 +232,16 @@ void PtySession::click(int col, int row, int button) {
     send(press + release);
 }
 
+void PtySession::foreign_output(std::string_view bytes) {
+    const char* name = ptsname(master);
+    if (!name) return;
+    const int fd = open(name, O_WRONLY | O_NOCTTY);
+    if (fd < 0) return;
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    (void)n;
+    close(fd);
+}
+
 void PtySession::resize(int cols, int rows) {
     width = cols;
     height = rows;
@@ -248,6 +265,21 @@ void PtySession::signal(int sig) {
 void PtySession::feed(const char* bytes, size_t len) {
     transcript.append(bytes, len);
     scan_modes(bytes, len);
+    if (latin1) {
+        // A Latin-1 terminal: each byte is the character of that number.
+        std::string utf8;
+        for (size_t i = 0; i < len; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80) {
+                utf8 += char(c);
+            } else {
+                utf8 += char(0xC0 | c >> 6);
+                utf8 += char(0x80 | (c & 0x3F));
+            }
+        }
+        vterm_input_write(vt, utf8.data(), utf8.size());
+        return;
+    }
     // libvterm decodes a UTF-8 character cut across two of its inputs wrongly (it shows
     // U+FFFD), where a terminal takes the rest from the next read: a cut-off character
     // waits for its rest here.

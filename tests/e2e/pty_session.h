@@ -29,8 +29,9 @@
 // nothing, cursor(), private_mode(n) and output() for the raw stream, and TempDir for a
 // scratch directory removed afterwards.
 // The child gets TERM=xterm-256color (unless options.term says otherwise), a UTF-8 locale,
-// an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, and options.env on top. The destructor
-// kills a child that is still running.
+// an 80 x 25 window, no LINES/COLUMNS/ESCDELAY, none of the variables that tell colors
+// and character sets (COLORTERM, VTE_VERSION, TAMSETUP_COLORS...), and options.env on top. The
+// destructor kills a child that is still running.
 #pragma once
 
 #include <csignal>
@@ -112,6 +113,8 @@ struct PtyOptions {
     std::string term = "xterm-256color";
     int cols = 80;
     int rows = 25;
+    bool reports_size = true; // false: the pty says 0x0, as some serial lines do
+    bool utf8 = true;         // false: the emulator is a Latin-1 terminal
 };
 
 // One cell as the emulator shows it.
@@ -144,6 +147,9 @@ class PtySession {
     // report format the program switched on (SGR 1006 or X10).
     void click(int col, int row, int button = 0);
     void resize(int cols, int rows); // TIOCSWINSZ on the pty, then SIGWINCH
+    // Bytes written on the terminal by another program (wall, write, a background job):
+    // through the pty's slave side, past the program.
+    void foreign_output(std::string_view bytes);
     void signal(int sig);
     // Closes the terminal's master side, as when the window or the connection goes away
     // (the kernel sends SIGHUP). No more output can be read after it.
@@ -209,6 +215,7 @@ class PtySession {
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     std::string transcript;
+    bool latin1 = false;
     // DEC private mode tracking.
     std::vector<std::pair<int, bool>> modes; // mode, currently set
     std::vector<int> modes_seen;

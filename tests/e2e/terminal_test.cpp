@@ -344,14 +344,14 @@ TEST(Terminal, ResizeShowsTheNoticeDropsInputAndRepaints) {
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     s.resize(60, 20);
     ASSERT_TRUE(s.wait_for_text("60x20")) << s.dump(); // the notice's last size line
-    EXPECT_TRUE(s.screen_contains("80x25")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("80x24")) << s.dump();
     EXPECT_FALSE(s.screen_contains("screen_probe"));
     s.send("a");
     s.send("\x1b"); // Esc does not end the program once it runs
     ASSERT_TRUE(s.wait_input_taken()) << s.dump();
     s.resize(100, 30);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
-    EXPECT_FALSE(s.screen_contains("80x25")) << s.dump();
+    EXPECT_FALSE(s.screen_contains("80x24")) << s.dump();
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐") << s.dump();
     EXPECT_EQ(s.cell(31, 24).fg, 15);
     EXPECT_EQ(s.cell(79, 24).ch, U'*');
@@ -401,23 +401,23 @@ TEST(Terminal, TooSmallAtStartEscEndsWithCode1) {
     std::string script = tool_path("screen_probe") + "; echo \"code=$?\"; read x";
     PtySession s("/bin/sh", {"-c", script}, options);
     ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump(); // the notice's last line
-    EXPECT_TRUE(s.screen_contains("80x25"));
+    EXPECT_TRUE(s.screen_contains("80x24"));
     EXPECT_TRUE(s.screen_contains("70x20"));
     s.send("a"); // ignored
     s.send("\x1b");
     ASSERT_TRUE(s.wait_for_text("code=1")) << s.dump();
-    EXPECT_TRUE(s.screen_contains("smaller than 80x25")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("smaller than 80x24")) << s.dump();
     expect_terminal_given_back(s);
 }
 
 TEST(Terminal, TooSmallAtStartGoesOnWhenEnlarged) {
     PtyOptions options;
     options.cols = 80;
-    options.rows = 24;
+    options.rows = 23;
     PtySession s(tool_path("screen_probe"), {EXIT_Q}, options);
     ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump();
-    EXPECT_TRUE(s.screen_contains("80x25"));
     EXPECT_TRUE(s.screen_contains("80x24"));
+    EXPECT_TRUE(s.screen_contains("80x23"));
     s.resize(80, 25);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     EXPECT_EQ(s.row_text(4).substr(0, 15), "░▒▓█■");
@@ -437,8 +437,11 @@ class RefusesTerminal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusesTerminal, WithOneLineAndCode1) {
     const RefusalCase& c = GetParam();
-    std::string script = "TERM='" + std::string(c.term) + "' " + tool_path("screen_probe") + " " +
-                         c.redirect + "; echo \"code=$?\"; read x";
+    // A term of nullptr: TERM not in the environment at all.
+    const std::string set_term =
+        c.term ? "TERM='" + std::string(c.term) + "' " : std::string("env -u TERM ");
+    std::string script =
+        set_term + tool_path("screen_probe") + " " + c.redirect + "; echo \"code=$?\"; read x";
     PtySession s("/bin/sh", {"-c", script});
     ASSERT_TRUE(s.wait_for_text("code=1")) << s.dump();
     EXPECT_TRUE(s.screen_contains(c.message)) << s.dump();
@@ -447,14 +450,15 @@ TEST_P(RefusesTerminal, WithOneLineAndCode1) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminal, RefusesTerminal,
-    ::testing::Values(RefusalCase{"stdin_not_a_terminal", "xterm-256color", "</dev/null",
-                                  "standard input and output must be a terminal"},
-                      RefusalCase{"stdout_not_a_terminal", "xterm-256color", ">/dev/null",
-                                  "standard input and output must be a terminal"},
-                      RefusalCase{"unknown_type", "no-such-terminal", "",
-                                  "the terminal type is unknown"},
-                      RefusalCase{"no_type", "", "", "the terminal type is not set"},
-                      RefusalCase{"no_cursor_addressing", "dumb", "", "cannot place the cursor"}),
+    ::testing::Values(
+        RefusalCase{"stdin_not_a_terminal", "xterm-256color", "</dev/null",
+                    "standard input and output must be a terminal"},
+        RefusalCase{"stdout_not_a_terminal", "xterm-256color", ">/dev/null",
+                    "standard input and output must be a terminal"},
+        RefusalCase{"unknown_type", "no-such-terminal", "", "the terminal type is unknown"},
+        RefusalCase{"empty_type", "", "", "the terminal type is not set (TERM is empty)"},
+        RefusalCase{"no_type", nullptr, "", "the terminal type is not set (TERM is unset)"},
+        RefusalCase{"no_cursor_addressing", "dumb", "", "cannot place the cursor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, WaitingForInputUsesNoProcessor) {
@@ -512,7 +516,7 @@ TEST(Terminal, ProgramGivesUpAtTheNoticeWithoutTouchingTheSettings) {
     options.rows = 25;
     PtySession s(tamsetup_binary(), {}, options);
     ASSERT_TRUE(s.wait_for_text("Esc ends")) << s.dump();
-    EXPECT_TRUE(s.screen_contains("80x25"));
+    EXPECT_TRUE(s.screen_contains("80x24"));
     EXPECT_TRUE(s.screen_contains("79x25"));
     s.send("\x1b");
     ASSERT_TRUE(s.wait_exit()) << s.dump();

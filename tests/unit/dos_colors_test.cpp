@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,6 +113,59 @@ TEST(DosColors, MonochromeScreen) {
         EXPECT_EQ(look.underline, c.underline) << c.attr;
         EXPECT_EQ(look.blank, c.blank) << c.attr;
         EXPECT_EQ(look.pair, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The environment a test gives choose_color_mode, instead of the machine's own.
+std::vector<std::pair<std::string, std::string>> fake_env;
+const char* fake_getenv(const char* name) {
+    for (const auto& [n, v] : fake_env)
+        if (n == name) return v.c_str();
+    return nullptr;
+}
+
+struct EnvColorCase {
+    int colors, pairs;
+    std::vector<std::pair<std::string, std::string>> env;
+    ColorMode mode;
+};
+
+TEST(ChooseColorMode, EightColorDescriptionsOfSixteenColorEmulators) {
+    const EnvColorCase cases[] = {
+        {8, 64, {}, ColorMode::ansi8},
+        {8, 64, {{"COLORTERM", "truecolor"}}, ColorMode::bright_sgr},
+        {8, 64, {{"COLORTERM", "24bit"}}, ColorMode::bright_sgr},
+        {8, 64, {{"COLORTERM", ""}}, ColorMode::ansi8},
+        {8, 64, {{"VTE_VERSION", "7600"}}, ColorMode::bright_sgr},
+        {8, 64, {{"KONSOLE_VERSION", "230805"}}, ColorMode::bright_sgr},
+        {8, 64, {{"WT_SESSION", "abc"}}, ColorMode::bright_sgr},
+        {8, 64, {{"TERM_PROGRAM", "tmux"}}, ColorMode::bright_sgr},
+        {8, 64, {{"TAMSETUP_COLORS", "16"}}, ColorMode::bright_sgr},
+        {8, 64, {{"COLORTERM", "truecolor"}, {"TAMSETUP_COLORS", "8"}}, ColorMode::ansi8},
+        {256, 65536, {{"TAMSETUP_COLORS", "8"}}, ColorMode::ansi8},
+        {256, 65536, {{"TAMSETUP_COLORS", "mono"}}, ColorMode::mono},
+        {256, 65536, {{"COLORTERM", "truecolor"}}, ColorMode::ansi16},
+        {0, 0, {{"TAMSETUP_COLORS", "16"}}, ColorMode::mono}, // no colors at all
+        {0, 0, {{"COLORTERM", "truecolor"}}, ColorMode::mono},
+    };
+    for (const EnvColorCase& c : cases) {
+        fake_env = c.env;
+        EXPECT_EQ(choose_color_mode(c.colors, c.pairs, fake_getenv), c.mode)
+            << c.colors << " colors, " << c.env.size() << " variables";
+    }
+}
+
+TEST(DosLook, BrightSgrHasSixteenColorsOnEightColorPairs) {
+    for (int attr = 0; attr < 256; ++attr) {
+        const DosLook look = dos_look(ColorMode::bright_sgr, uint8_t(attr));
+        EXPECT_EQ(look.fg, dos_to_ansi(attr & 15));
+        EXPECT_EQ(look.bg, dos_to_ansi(attr >> 4));
+        EXPECT_FALSE(look.bold);
+        EXPECT_EQ(look.pair, dos_look(ColorMode::ansi8, uint8_t(attr)).pair);
     }
 }
 

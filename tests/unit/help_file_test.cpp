@@ -148,7 +148,13 @@ TEST(ShippedHelpFile, EveryTopicFitsTheScreenAndKeepsTheRules) {
         EXPECT_EQ(long(t.text.size()), t.height);
         for (const std::string& line : t.text) {
             SCOPED_TRACE("\"" + line + "\"");
-            EXPECT_LE(long(shown_text(line).size()), t.width) << "fits the width";
+            // Inside the window's margins: a blank at the left and one before the right
+            // frame, as in every window.
+            const std::string shown = shown_text(line);
+            EXPECT_LE(long(shown.size()), t.width - 1) << "fits the width";
+            if (!shown.empty()) {
+                EXPECT_EQ(shown[0], ' ') << "starts with the margin";
+            }
             if (!line.empty()) {
                 char last = line.back();
                 EXPECT_TRUE(last != '~' && last != '&' && last != '*') << "ends in markup";

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"shift_tab", chars("\x1b[Z"), "0F00 "},
         SequenceCase{"keypad_enter", chars("\x1bOM"), "1C0D "},
         SequenceCase{"application_keypad_digits", chars("\x1bOp\x1bOy\x1bOn\x1bOk"),
-                     "0B30 0A39 342E 0D2B "},
+                     "5230 4939 532E 4E2B "},
         SequenceCase{"unknown_csi_dropped", chars("\x1b[1;99zq"), "1071 "},
         SequenceCase{"unknown_tilde_dropped", chars("\x1b[99~q"), "1071 "},
         SequenceCase{"unknown_ss3_dropped", chars("\x1bOzq"), "1071 "},

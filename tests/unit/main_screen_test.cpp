@@ -2,6 +2,7 @@
 // the mouse and the version warnings.
 #include "editors/menu_tree.h"
 #include "editors/session_control.h"
+#include "input/idle_wait.h"
 #include "input/mouse.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
@@ -178,20 +179,56 @@ TEST_F(MainScreen, ClockTextEndsInColumn77) {
     }
 }
 
-TEST_F(MainScreen, ClockRedrawsOnlyAfter61Seconds) {
+TEST_F(MainScreen, ClockRedrawsAtTheStartOfEachMinute) {
     set_time(1790769630); // 12:00:30 pm
     show_clock();
-    EXPECT_EQ(clock_next_update, 1790769630 + 60);
-    EXPECT_EQ(clock_due(), 1790769630 + 61);
+    EXPECT_EQ(clock_next_update, 1790769660);
+    EXPECT_EQ(clock_due(), 1790769660);
 
-    set_time(1790769630 + 60); // 12:01:30, but the clock waits one second more
+    set_time(1790769659); // 12:00:59
     show_clock();
     EXPECT_EQ(screen_text(70, 1, 8), "12:00 pm");
 
-    set_time(1790769630 + 61);
+    set_time(1790769660);
     show_clock();
     EXPECT_EQ(screen_text(70, 1, 8), "12:01 pm");
-    EXPECT_EQ(clock_next_update, 1790769630 + 121);
+    EXPECT_EQ(clock_next_update, 1790769720);
+}
+
+// The clock on the idle pump, on the twin's time: one wake a minute, each at the minute's
+// start; after a suspend and after the time is set back, the right minute at once.
+TEST_F(MainScreen, ClockShowsTheCurrentMinuteThroughTheIdlePump) {
+    idle_hook = show_clock;
+    idle_hook_due = clock_due;
+    set_time(1790769659); // 12:00:59 pm
+    show_clock();
+    EXPECT_EQ(screen_text(70, 1, 8), "12:00 pm");
+
+    term.advance(1000);
+    release_time();
+    EXPECT_EQ(term.clock_ms, 1790769660000);
+    EXPECT_EQ(screen_text(70, 1, 8), "12:01 pm");
+
+    term.advance(180000); // three minutes with no key: three wakes, one at each minute
+    const int waits = term.waits;
+    for (const char* shown : {"12:02 pm", "12:03 pm", "12:04 pm"}) {
+        release_time();
+        EXPECT_EQ(term.clock_ms % 60000, 0);
+        EXPECT_EQ(screen_text(70, 1, 8), shown);
+    }
+    EXPECT_EQ(term.waits, waits + 3);
+
+    term.advance(30000);
+    term.jump(2 * 3600 * 1000); // suspended for two hours
+    release_time();
+    EXPECT_EQ(screen_text(70, 1, 8), " 2:04 pm");
+
+    term.jump(-3 * 3600 * 1000); // the time set back three hours
+    release_time();
+    EXPECT_EQ(screen_text(70, 1, 8), "11:04 am");
+    EXPECT_EQ(clock_due(), 1790769660 + 4 * 60 - 3600); // 11:05:00
+    idle_hook = nullptr;
+    idle_hook_due = nullptr;
 }
 
 // Past January 2038 the seconds no longer fit the clock's 32-bit counter, which then
@@ -207,7 +244,7 @@ TEST_F(MainScreen, ClockIsDueInTheComingMinuteAfter2038) {
             set_time(now);
             show_clock();
             EXPECT_GT(clock_due(), now);
-            EXPECT_LE(clock_due(), now + 61);
+            EXPECT_LE(clock_due(), now + 60);
         }
     }
     // Drawn at start and again a minute on.
@@ -215,7 +252,7 @@ TEST_F(MainScreen, ClockIsDueInTheComingMinuteAfter2038) {
     set_time(2208988800);
     show_clock();
     EXPECT_EQ(screen_text(78 - 33, 1, 33), "Sunday, January 1, 2040  12:00 am");
-    set_time(2208988800 + 61);
+    set_time(2208988800 + 60);
     show_clock();
     EXPECT_EQ(screen_text(78 - 33, 1, 33), "Sunday, January 1, 2040  12:01 am");
 }

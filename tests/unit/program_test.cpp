@@ -87,8 +87,9 @@ TEST_F(Program, ClockKeepsTimeWhileTheMenuWaits) {
     term.clock_ms = 1790769630'000; // Wednesday, September 30, 2026  12:00:30 pm
     term.advance(61'000);
     run_until_idle({});
-    EXPECT_EQ(screen_text(39, 1, 39), "Wednesday, September 30, 2026  12:01 pm");
-    EXPECT_EQ(term.clock_ms, 1790769691'000) << "slept until the clock was due";
+    // The twin sleeps on to the next due time once the script is done: 12:02:00.
+    EXPECT_EQ(term.clock_ms, 1790769720'000) << "slept until the next minute began";
+    EXPECT_EQ(screen_text(39, 1, 39), "Wednesday, September 30, 2026  12:02 pm");
 }
 
 TEST_F(Program, QuitAndSaveWritesTheDefaultFileAndPutsTheScreenBack) {

@@ -36,8 +36,8 @@ class PtyInput : public ::testing::Test {
         screen = newterm(term, out, in);
         ASSERT_NE(screen, nullptr);
         set_term(screen);
-        set_terminal_input_modes();
         set_keypad_mode();
+        set_terminal_input_modes();
     }
     void SetUp() override {
         unsetenv("ESCDELAY");
@@ -235,5 +235,81 @@ TEST_F(PtyInputX10, X10ReportsAndTmuxKeys) {
     EXPECT_EQ(keys_of("\x1bOA"), std::vector<uint16_t>{0x4800});
     EXPECT_EQ(keys_of("\x1b[A"), std::vector<uint16_t>{0x4800});
 }
+
+// The keypad in application mode, by terminal family: every keypad key arrives as the
+// BIOS gives it with NumLock on (the character and the keypad's scan code), whatever the
+// description makes of the bytes, and the cursor and editing keys still work in both
+// cursor-key modes.
+class KeypadByDescription : public PtyInput, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        unsetenv("ESCDELAY");
+        open_screen(GetParam());
+    }
+};
+
+TEST_P(KeypadByDescription, KeysArriveAsTheKeypadsOwnCodes) {
+    const bool putty = std::string(GetParam()) == "putty";
+    std::vector<BytesCase> cases = {
+        {"\x1bOp", {0x5230}},
+        {"\x1bOq", {0x4F31}},
+        {"\x1bOr", {0x5032}},
+        {"\x1bOs", {0x5133}},
+        {"\x1bOt", {0x4B34}},
+        {"\x1bOu", {0x4C35}},
+        {"\x1bOv", {0x4D36}},
+        {"\x1bOw", {0x4737}},
+        {"\x1bOx", {0x4838}},
+        {"\x1bOy", {0x4939}},
+        {"\x1bOn", {0x532E}},
+        {"\x1bOj", {0x372A}},
+        {"\x1bOk", {0x4E2B}},
+        {"\x1bOm", {0x4A2D}},
+        {"\x1bOo", {0x352F}},
+        {"\x1bOX", {0x0D3D}},
+        {"\x1bOM", {0x1C0D}}, // keypad Enter is Enter
+        {"\x1bOq\x1bOu\x1bOM", {0x4F31, 0x4C35, 0x1C0D}},
+        // The cursor and editing keys, in both cursor-key modes.
+        {"\x1bOA", {0x4800}},
+        {"\x1b[A", {0x4800}},
+        {"\x1bOB", {0x5000}},
+        {"\x1b[D", {0x4B00}},
+        {"\x1bOC", {0x4D00}},
+        {"\x1b[H", {0x4700}},
+        {"\x1bOF", {0x4F00}},
+        {"\x1b[1~", {0x4700}},
+        {"\x1b[4~", {0x4F00}},
+        {"\x1b[5~", {0x4900}},
+        {"\x1b[6~", {0x5100}},
+        {"\x1b[2~", {0x5200}},
+        {"\x1b[3~", {0x5300}},
+        {"15\r", {0x0231, 0x0635, 0x1C0D}}, // the main keys keep their own codes
+    };
+    if (putty) {
+        // PuTTY's top row comes as PF1 to PF4 (NumLock types nothing), its + as ESC O l.
+        cases.push_back({"\x1bOl", {0x4E2B}});
+        cases.push_back({"\x1bOQ", {0x352F}});
+        cases.push_back({"\x1bOR", {0x372A}});
+        cases.push_back({"\x1bOS", {0x4A2D}});
+        cases.push_back({"\x1bOP"
+                         "5",
+                         {0x0635}});
+    } else {
+        cases.push_back({"\x1bOl", {0x332C}}); // the VT keypad's comma
+        cases.push_back({"\x1bOP", {0x3B00}}); // PF1 is F1
+        cases.push_back({"\x1bOS", {0x3E00}});
+    }
+    for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes), c.codes) << (c.bytes + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, KeypadByDescription,
+                         ::testing::Values("xterm-256color", "xterm", "putty", "screen",
+                                           "tmux-256color", "linux"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 } // namespace
