@@ -67,11 +67,19 @@ void build_settings_path() {
 }
 
 // Up to limit bytes from the start of the file into bytes, and whether there was more.
+// The room starts at the size the file had (one byte more, to see it go on) and grows
+// only when the file has grown, so that a settings file of a few hundred bytes is not
+// read into 64 KiB zero-filled first: a process that reads one key pays for every page.
 // Returns false with errno when a read fails.
-bool read_file(int fd, std::vector<uint8_t>& bytes, size_t limit, bool& complete) {
-    bytes.resize(limit + 1);
+bool read_file(int fd, std::vector<uint8_t>& bytes, size_t limit, size_t size_hint,
+               bool& complete) {
+    bytes.resize((size_hint < limit ? size_hint : limit) + 1);
     size_t count = 0;
-    while (count < bytes.size()) {
+    for (;;) {
+        if (count == bytes.size()) {
+            if (bytes.size() > limit) break;
+            bytes.resize(bytes.size() * 2 < limit + 1 ? bytes.size() * 2 : limit + 1);
+        }
         const ssize_t got = read(fd, bytes.data() + count, bytes.size() - count);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
@@ -110,7 +118,8 @@ LoadOutcome read_settings_file(LoadedSettings& loaded) {
         close(fd);
         return LoadOutcome::not_regular;
     }
-    const bool read_ok = read_file(fd, loaded.bytes, LOADED_BYTES_LIMIT, loaded.bytes_complete);
+    const bool read_ok = read_file(fd, loaded.bytes, LOADED_BYTES_LIMIT, size_t(info.st_size),
+                                   loaded.bytes_complete);
     load_error = read_ok ? 0 : errno;
     close(fd);
     if (!read_ok) {

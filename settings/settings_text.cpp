@@ -4,6 +4,7 @@
 
 #include "settings/config_record.h"
 #include "settings/path_packing.h"
+#include "settings/typed_path.h"
 
 #include <charconv>
 #include <cstdio>
@@ -335,24 +336,6 @@ std::string parse_value(const Field& field, std::string_view text, bool typed, s
         return parse_bytes(text, field.width, value);
     }
     return "unknown field";
-}
-
-std::string tidy_typed_path(std::string_view text) {
-    std::string path(text);
-    size_t start = 0;
-    while (start < path.size() && path[start] == ' ') ++start;
-    path.erase(0, start);
-    bool in_word = false;
-    size_t end = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
-        if (in_word && c >= 'A' && c <= 'Z') path[i] = char(c - 'A' + 'a');
-        if (!in_word && c >= 'a' && c <= 'z') path[i] = char(c - 'a' + 'A');
-        in_word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (c != ' ') end = i + 1;
-    }
-    path.resize(end);
-    return path;
 }
 
 std::string write_text(const FieldValues& values, const FieldValues* defaults) {

@@ -20,10 +20,6 @@ std::string value_comment(const Field& field, const std::string& value);
 // anything the record can hold, so that a dump loads back byte for byte.
 std::string parse_value(const Field& field, std::string_view text, bool typed, std::string& value);
 
-// What the editor's line editor makes of a typed path: blanks stripped at both ends and
-// each word capitalised.
-std::string tidy_typed_path(std::string_view text);
-
 // The whole text form of values. With defaults, only the keys whose values differ.
 std::string write_text(const FieldValues& values, const FieldValues* defaults = nullptr);
 

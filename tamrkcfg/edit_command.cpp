@@ -1,6 +1,7 @@
 // edit: the text form in the user's own editor, checked on save and offered again with
 // the errors at its top until it is right, emptied, or left unchanged.
 #include "settings/settings_text.h"
+#include "settings/typed_path.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"

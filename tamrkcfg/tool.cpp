@@ -6,6 +6,7 @@
 #include "settings/new_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
+#include "settings/typed_path.h"
 #include "settings/working_vars.h"
 #include "tamrkcfg/disk_changes.h"
 

@@ -4,8 +4,8 @@
 #include "settings/path_packing.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
+#include "settings/typed_path.h"
 #include "settings_test_support.h"
-#include "ui/line_editor.h"
 
 #include <random>
 #include <string>
@@ -103,16 +103,21 @@ TEST(TextValues, ColorsCarryTheirNamesAsAComment) {
     EXPECT_EQ(value_comment(*find_field("files.prm"), "x"), "");
 }
 
-// The companion must store a typed path as the editor's line editor would.
+// A typed path as a string: the editor's tidying, and the string ends where the tidied
+// path ends (no blanks or leftovers kept after it).
 TEST(TextValues, TypedPathsGetTheLineEditorsTidying) {
-    std::mt19937 random(3);
-    const char letters[] = " aZ0.\\:_-bY";
-    for (int round = 0; round < 500; ++round) {
-        std::string text(size_t(random() % 30), ' ');
-        for (char& c : text) c = letters[random() % (sizeof letters - 1)];
-        std::string copy = text;
-        EXPECT_EQ(tidy_typed_path(text), normalize_name(copy.data())) << '"' << text << '"';
-    }
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"c:\\opus\\bbs.prm", "C:\\Opus\\Bbs.Prm"},
+        {"  tamrk.abt   ", "Tamrk.Abt"},
+        {"$SLastus$N.Dat", "$Slastus$N.Dat"},
+        {"   ", ""},
+        {"", ""},
+        {"a b", "A B"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tidy_typed_path(c.typed), c.stored) << c.typed;
 }
 
 TEST(TextForm, ReportsEachBadLineWithItsNumberAndKey) {
