@@ -217,6 +217,16 @@ TEST(Tamrkcfg, CheckListsFindingsAndDiffTakesTextsAndFiles) {
     const Outcome diff = tamrkcfg(dir, {"diff", "a.txt", "-"}, slurp(dir.file("tamrk.inf")));
     ASSERT_TRUE(ran(diff, 1));
     EXPECT_EQ(diff.out, "schedule.monday.alarm: bells -> dive\n");
+    // Bytes the editor keeps count as much as any setting.
+    std::string text = slurp(dir.file("a.txt"));
+    const std::string zeros = "reserved.250 = 00 00";
+    ASSERT_NE(text.find(zeros), std::string::npos);
+    text.replace(text.find(zeros), zeros.size(), "reserved.250 = 00 7F");
+    spit(dir.file("b.txt"), text);
+    const Outcome kept = tamrkcfg(dir, {"diff", "a.txt", "b.txt"});
+    ASSERT_TRUE(ran(kept, 1));
+    EXPECT_EQ(kept.out, "reserved.250: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 -> "
+                        "00 7F 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
 }
 
 // edit: the editor is a script given with an argument, as `code --wait` would be.
@@ -225,11 +235,14 @@ TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
     const std::string path = dir.file("tamrk.inf");
     const std::string bytes = slurp(path);
-    // Round 1 writes a bad value, round 2 finds the error block and mends it.
+    // Round 1 writes a bad value, round 2 finds the error block, checks that the line it
+    // names is the bad one, and mends it.
     spit(dir.file("editor.sh"),
          "#!/bin/sh\n"
          "[ \"$1\" = --wait ] || exit 9\n"
-         "if grep -q '^# error: line [0-9]*: session.poll_period:' \"$2\"; then\n"
+         "n=$(sed -n 's/^# error: line \\([0-9]*\\): session.poll_period:.*/\\1/p' \"$2\")\n"
+         "if [ -n \"$n\" ]; then\n"
+         "  sed -n \"${n}p\" \"$2\" | grep -q '^session.poll_period = lots$' || exit 8\n"
          "  sed -i 's/^session.poll_period = .*/session.poll_period = 7/' \"$2\"\n"
          "else\n"
          "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
@@ -311,6 +324,8 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
         {"unknown command", {"frob"}, "unknown command frob"},
         {"unknown option", {"dump", "--frob"}, "dump: unknown option"},
         {"diff of one file", {"diff", "tamrk.inf"}, "diff: needs two files"},
+        {"diff with a missing file", {"diff", "tamrk.inf", "none.inf"}, "none.inf: No such file"},
+        {"diff with a bad text", {"diff", "bad.txt", "tamrk.inf"}, "bad.txt:2: session.mouse"},
     };
     for (const BadInput& c : cases) {
         const Outcome run = tamrkcfg(dir, c.args);
