@@ -360,6 +360,38 @@ TEST(Tamrkcfg, AnUnreadableFileIsNamedWithItsReason) {
     EXPECT_EQ(run.err, "tamrkcfg: tamrk.inf: can't be read: Permission denied\n");
 }
 
+// A write that fails (here: no file may grow, as on a full disk) leaves the file as it
+// was, ends with status 2 and one line naming the file and the reason, and -v reports no
+// change that did not happen.
+TEST(Tamrkcfg, AFailedWriteLeavesTheFileAndSaysWhy) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.mouse=yes"}), 0)); // so that each run changes
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    spit(dir.file("t.txt"), "# tamrk settings, text form 1\nsession.poll_period = 8\n");
+    const std::vector<std::vector<std::string>> writes = {
+        {"set", "-v", "session.mouse=no"},
+        {"reset", "-v", "session"},
+        {"load", "-v", "--base", "default", "t.txt"},
+        {"new", "-v", "--force"}};
+    for (std::vector<std::string> args : writes) {
+        // The limit would apply to the outputs too, so they go through a pipe to a cat
+        // outside it.
+        std::string script = "(ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\") 2>&1 | cat";
+        args.insert(args.begin(), {"-c", script, TAMRKCFG});
+        const Outcome run = run_in(dir.path(), "/bin/sh", args);
+        EXPECT_EQ(run.out, "tamrkcfg: tamrk.inf: not written: File too large\n") << args[3];
+        EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes) << args[3];
+    }
+    // The status, without the pipe (and so without the outputs).
+    const Outcome run =
+        run_in(dir.path(), "/bin/sh",
+               {"-c", "ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\" >/dev/null 2>&1", TAMRKCFG,
+                "set", "session.mouse=no"});
+    EXPECT_TRUE(ran(run, 2));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
+}
+
 struct WarnedFile {
     const char* what;
     std::string bytes;
