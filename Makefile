@@ -1,6 +1,6 @@
-# A thin layer over CMake: `make` builds build/tamsetup, `make run` starts it on ./tamrk.inf,
-# `make test` builds the sanitized test build and runs every test, `make deb` builds the
-# Debian package into build-deb/src and checks it with lintian.
+# A thin layer over CMake: `make` builds build/tamsetup and build/tamrkcfg, `make run` starts
+# the editor on ./tamrk.inf, `make test` builds the sanitized test build and runs every test,
+# `make deb` builds the Debian package into build-deb/src and checks it with lintian.
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 60
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
-BENCH_PACKAGES = $(TEST_PACKAGES)
+BENCH_PACKAGES = $(TEST_PACKAGES) git
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
 
 .PHONY: all build run test fuzz bench install deb deb-packages format clean
@@ -44,8 +44,9 @@ fuzz:
 	    [ -x "$$target" ] || continue; \
 	    name=$$(basename $$target); \
 	    mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	    dict=; [ -f fuzz/$$name.dict ] && dict=-dict=fuzz/$$name.dict; \
 	    echo "== $$name for $(FUZZ_SECONDS) s"; \
-	    $$target -max_total_time=$(FUZZ_SECONDS) $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
+	    $$target -max_total_time=$(FUZZ_SECONDS) $$dict $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
 
 bench:

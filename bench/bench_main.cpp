@@ -1,21 +1,25 @@
 // The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
 // it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
 //
-//     tamsetup_bench [--quick]
+//     tamsetup_bench [--quick | --companion]
 //
-// --quick shortens the idle measurement (20 s instead of 120 s) for a fast look.
+// --quick shortens the idle measurement (20 s instead of 120 s) and the companion's runs
+// for a fast look; --companion runs only the tamrkcfg figures.
 #include "least_bytes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -263,6 +267,58 @@ void run_idle(int seconds, int runs_each) {
     figure("idle measurement period", "s").values.push_back(elapsed);
 }
 
+// One whole process, its output thrown away; milliseconds from spawn to its exit.
+double time_process(const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench: %s %s failed\n", args[0].c_str(), args[1].c_str());
+        std::exit(1);
+    }
+    const double ms = ms_since(start);
+    posix_spawn_file_actions_destroy(&actions);
+    return ms;
+}
+
+// The companion as scripts run it: tamrkcfg get and set as whole processes, side by side
+// with git config --get and git config KEY VALUE on a small repository, in turn, so that
+// both see the same state of the machine. Each set changes the value, so each one writes.
+void run_companion(int rounds) {
+    const std::string dir = temp_dir();
+    const std::string tamrkcfg = TAMRKCFG_BINARY;
+    time_process({tamrkcfg, "new"}, dir);
+    time_process({"git", "init", "-q", "."}, dir);
+    time_process({"git", "config", "user.name", "Bench"}, dir);
+    std::vector<double> get, git_get, set, git_set;
+    for (int i = 0; i < rounds; ++i) {
+        const std::string value = std::to_string(5 + i % 2);
+        get.push_back(time_process({tamrkcfg, "get", "session.poll_period"}, dir));
+        git_get.push_back(time_process({"git", "config", "--get", "user.name"}, dir));
+        set.push_back(time_process({tamrkcfg, "set", "session.poll_period=" + value}, dir));
+        git_set.push_back(time_process({"git", "config", "bench.poll", value}, dir));
+    }
+    figure("tamrkcfg get KEY", "ms").values.push_back(median(get));
+    figure("git config --get KEY", "ms").values.push_back(median(git_get));
+    figure("tamrkcfg get / git config --get", "ratio", "<= 0.5", [](double w) {
+        return w <= 0.5;
+    }).values.push_back(median(get) / median(git_get));
+    figure("tamrkcfg set KEY=VALUE (fsync)", "ms").values.push_back(median(set));
+    figure("git config KEY VALUE", "ms").values.push_back(median(git_set));
+    figure("tamrkcfg set / git config KEY VALUE", "ratio", "<= 1", [](double w) {
+        return w <= 1.0;
+    }).values.push_back(median(set) / median(git_set));
+    std::filesystem::remove_all(dir);
+}
+
 void print_table() {
     std::printf("%-48s %10s %10s %10s  %-8s %-8s %s\n", "figure", "min", "median", "max", "unit",
                 "target", "met");
@@ -289,9 +345,15 @@ void print_table() {
 
 int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--companion") == 0) {
+        for (int i = 0; i < 5; ++i) run_companion(200);
+        print_table();
+        return 0;
+    }
     const int runs = 5;
     for (int i = 0; i < runs; ++i) run_changes();
     for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
+    for (int i = 0; i < runs; ++i) run_companion(quick ? 50 : 200);
     run_idle(quick ? 20 : 120, 3);
     print_table();
     return 0;

@@ -2,6 +2,7 @@
 // and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
+#include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
@@ -66,11 +67,19 @@ void build_settings_path() {
 }
 
 // Up to limit bytes from the start of the file into bytes, and whether there was more.
+// The room starts at the size the file had (one byte more, to see it go on) and grows
+// only when the file has grown, so that a settings file of a few hundred bytes is not
+// read into 64 KiB zero-filled first: a process that reads one key pays for every page.
 // Returns false with errno when a read fails.
-bool read_file(int fd, std::vector<uint8_t>& bytes, size_t limit, bool& complete) {
-    bytes.resize(limit + 1);
+bool read_file(int fd, std::vector<uint8_t>& bytes, size_t limit, size_t size_hint,
+               bool& complete) {
+    bytes.resize((size_hint < limit ? size_hint : limit) + 1);
     size_t count = 0;
-    while (count < bytes.size()) {
+    for (;;) {
+        if (count == bytes.size()) {
+            if (bytes.size() > limit) break;
+            bytes.resize(bytes.size() * 2 < limit + 1 ? bytes.size() * 2 : limit + 1);
+        }
         const ssize_t got = read(fd, bytes.data() + count, bytes.size() - count);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
@@ -109,7 +118,8 @@ LoadOutcome read_settings_file(LoadedSettings& loaded) {
         close(fd);
         return LoadOutcome::not_regular;
     }
-    const bool read_ok = read_file(fd, loaded.bytes, LOADED_BYTES_LIMIT, loaded.bytes_complete);
+    const bool read_ok = read_file(fd, loaded.bytes, LOADED_BYTES_LIMIT, size_t(info.st_size),
+                                   loaded.bytes_complete);
     load_error = read_ok ? 0 : errno;
     close(fd);
     if (!read_ok) {
@@ -145,6 +155,15 @@ void copy_working_vars_to_record(ConfigRecord& record) {
     set_record_word(record, OFF_TASK_NUMBER, uint16_t(task_number));
 }
 
+// The working variables into the record, the paths packed. Returns the size a save
+// writes: the fixed part, the packed strings and one byte more, the record's byte just
+// past the strings, whatever it holds.
+size_t fill_record_for_save(ConfigRecord& record) {
+    copy_working_vars_to_record(record);
+    const int n = pack_paths(record);
+    return size_t(OFF_STRINGS + n + 1);
+}
+
 } // namespace
 
 LoadedSettings loaded_settings;
@@ -161,6 +180,7 @@ void load_settings() {
     version_warning = 0;
     load_error = 0;
 
+    note_settings_load();
     LoadedSettings& loaded = loaded_settings;
     release_settings_location(loaded.location);
     loaded = LoadedSettings{};
@@ -177,12 +197,23 @@ void load_settings() {
     }
     load_outcome = read_settings_file(loaded);
     if (!loaded.file_found) return;
+    take_settings_bytes(&loaded.bytes);
+    if (version_warning == 0 && record_word(record, OFF_VERSION) > CURRENT_VERSION &&
+        load_outcome == LoadOutcome::loaded)
+        load_outcome = LoadOutcome::too_new;
+}
+
+void take_settings_bytes(const std::vector<uint8_t>* bytes) {
+    ConfigRecord& record = the_record();
+    make_new_record(record);
+    version_warning = 0;
+    if (!bytes) return;
 
     // One read serves both layouts: the older one is the first 745 of the same bytes,
     // zero past the end of a short file.
     uint8_t image[CONFIG_RECORD_SIZE] = {};
-    const size_t count = std::min(loaded.bytes.size(), sizeof image);
-    std::memcpy(image, loaded.bytes.data(), count);
+    const size_t count = std::min(bytes->size(), sizeof image);
+    std::memcpy(image, bytes->data(), count);
     // Past the end of a short file the record keeps its new-record bytes.
     std::memcpy(record.bytes, image, count);
 
@@ -198,8 +229,6 @@ void load_settings() {
         OldConfigRecord old;
         std::memcpy(old.bytes, image, sizeof old.bytes);
         convert_old_settings(&record, &old);
-    } else if (version > CURRENT_VERSION && load_outcome == LoadOutcome::loaded) {
-        load_outcome = LoadOutcome::too_new;
     }
     copy_record_to_working_vars(record);
 }
@@ -224,11 +253,7 @@ int save_settings() {
         return -1;
     }
 
-    copy_working_vars_to_record(record);
-    const int n = pack_paths(record);
-    // The fixed part, the packed strings and one byte more: the record's byte just past
-    // the strings, whatever it holds.
-    const size_t size = size_t(OFF_STRINGS + n + 1);
+    const size_t size = fill_record_for_save(record);
     const FileIdentity loaded_file = {loaded_settings.identity_known, loaded_settings.dev,
                                       loaded_settings.ino};
     save_failure = write_file_safely(where.dir_fd, where.dir_path_only, where.name, record.bytes,
@@ -238,4 +263,10 @@ int save_settings() {
         save_failure == SaveFailure::none || save_failure == SaveFailure::not_durable;
     if (!written) errno = save_error;
     return written ? 0 : -1;
+}
+
+std::vector<uint8_t> settings_save_image() {
+    ConfigRecord record = the_record();
+    const size_t size = fill_record_for_save(record);
+    return std::vector<uint8_t>(record.bytes, record.bytes + size);
 }

@@ -32,8 +32,16 @@ void reset_settings_file_state();
 // what was found, and a file that could not be used leaves the defaults.
 void load_settings();
 
+// Takes the bytes of a settings file (nullptr: no file) into the record and the working
+// variables exactly as load_settings does, setting version_warning; nothing is read or
+// resolved. What the working variables held before stays where the bytes don't say.
+void take_settings_bytes(const std::vector<uint8_t>* bytes);
+
 // Writes the record, with the working variables packed into it, to the file fixed at
 // load. Returns 0 when the bytes are in place (save_failure is none, or not_durable when
 // the directory could not be flushed); -1 when the file could not be written, with errno
 // and save_failure holding the reason and the old file left exactly as it was.
 int save_settings();
+
+// The bytes save_settings would write now, without writing them.
+std::vector<uint8_t> settings_save_image();

@@ -8,6 +8,7 @@
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings/write_access.h"
+#include "shell/changed_on_disk.h"
 #include "shell/command_line.h"
 #include "shell/display.h"
 #include "shell/file_warnings.h"
@@ -145,7 +146,9 @@ int16_t quit_and_save(Window* w) {
     const bool mouse_was_reset = mouse_active != 0;
     if (mouse_active) mouse_call(0);
 
-    if (save_settings() == 0) {
+    const SaveAnswer answer = save_asking_on_change();
+    if (answer == SaveAnswer::back) return w->current; // the file changed; nothing written
+    if (answer == SaveAnswer::written) {
         // Written, but the directory could not be flushed: said before the program ends.
         if (save_failure == SaveFailure::not_durable) {
             fill_save_failed_texts(save_failure, save_error);

@@ -11,11 +11,15 @@
 #include "input/screen_blanker.h"
 #include "menus/menu_select.h"
 #include "menus/run_window.h"
+#include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/file_status.h"
+#include "settings/record_merge.h"
 #include "settings/safe_write.h"
+#include "settings/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "shell/changed_on_disk.h"
 #include "shell/display.h"
 #include "shell/file_warnings.h"
 #include "shell/main_screen.h"
@@ -46,4 +50,8 @@ void reset_all_state() {
     reset_main_screen_state();
     reset_program_state();
     reset_file_warnings_state();
+    reset_save_lock_state();
+    reset_compare_and_swap_state();
+    reset_record_merge_state();
+    reset_changed_on_disk_state();
 }

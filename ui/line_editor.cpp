@@ -203,19 +203,3 @@ void edit_number_item(Window* w) {
     if (text) *value = parse_number(text);
     redraw_item(w, place);
 }
-
-char* normalize_name(char* text) {
-    if (!text) return text;
-    while (*text == ' ') ++text;
-    bool in_word = false;
-    char* end = text; // just after the last non-blank character
-    for (char* p = text; *p; ++p) {
-        const char c = *p;
-        if (in_word && c >= 'A' && c <= 'Z') *p = char(c - 'A' + 'a');
-        if (!in_word && c >= 'a' && c <= 'z') *p = char(c - 'a' + 'A');
-        in_word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (c != ' ') end = p + 1;
-    }
-    *end = 0;
-    return text;
-}

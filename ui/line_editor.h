@@ -1,5 +1,7 @@
 // Editing a field in place: the one-line editor and the string and number items.
 #pragma once
+#include "settings/typed_path.h"
+
 #include <cstdint>
 
 struct Window;
@@ -17,8 +19,6 @@ char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const
                 int16_t max_length);
 void edit_string_item(Window* w);
 void edit_number_item(Window* w);
-// Strips blanks and capitalises each word in place; returns the first non-blank character.
-char* normalize_name(char* text);
 // The number at the start of a text: leading blanks, one sign, digits up to the first
 // non-digit; 0 when there are none. Kept to 16 bits, as the settings hold it.
 int16_t parse_number(const char* text);

@@ -1,5 +1,5 @@
-// The Debian package as `make deb` builds it: the files it installs (tamrkcfg's too when the
-// tree has it), lintian without an error or a warning, the build date taken from the
+// The Debian package as `make deb` builds it: the files it installs (the editor's and its
+// companion tamrkcfg's), lintian without an error or a warning, the build date taken from the
 // changelog, and the same bytes from a second build. Skipped, saying why, where the package
 // tools are missing and can't be installed.
 #include "e2e/run_process.h"
@@ -93,14 +93,14 @@ TEST(DebianPackage, BuildsCleanUnderLintianWithTheFilesAndTheChangelogDate) {
         }
         paths.insert(path);
     }
-    std::vector<std::string> wanted = {"./usr/bin/tamsetup", "./usr/share/tamsetup/tamsetup.hlp",
+    std::vector<std::string> wanted = {"./usr/bin/tamsetup",
+                                       "./usr/share/tamsetup/tamsetup.hlp",
                                        "./usr/share/man/man1/tamsetup.1.gz",
                                        "./usr/share/doc/tamsetup/copyright",
-                                       "./usr/share/doc/tamsetup/changelog.gz"};
-    if (exists(source_dir + "/tamrkcfg")) {
-        wanted.insert(wanted.end(), {"./usr/bin/tamrkcfg", "./usr/share/man/man1/tamrkcfg.1.gz",
-                                     "./usr/share/bash-completion/completions/tamrkcfg"});
-    }
+                                       "./usr/share/doc/tamsetup/changelog.gz",
+                                       "./usr/bin/tamrkcfg",
+                                       "./usr/share/man/man1/tamrkcfg.1.gz",
+                                       "./usr/share/bash-completion/completions/tamrkcfg"};
     for (const std::string& path : wanted) EXPECT_EQ(paths.count(path), 1u) << path;
 
     // make deb already failed on an error; a warning is a finding too (the ones kept are
@@ -117,6 +117,9 @@ TEST(DebianPackage, BuildsCleanUnderLintianWithTheFilesAndTheChangelogDate) {
     const ProcessResult version = run_process(root + "/usr/bin/tamsetup", {"--version"});
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "tamsetup 3.032\nBuilt on " + changelog_day() + "\n");
+    const ProcessResult companion = run_process(root + "/usr/bin/tamrkcfg", {"--version"});
+    EXPECT_EQ(companion.exit_code, 0);
+    EXPECT_EQ(companion.out, "tamrkcfg (Tamsetup) 3.032\n");
     EXPECT_EQ(file_text(root + "/usr/share/tamsetup/tamsetup.hlp"),
               file_text(source_dir + "/help/tamsetup.hlp"));
 

@@ -43,6 +43,11 @@ TEST_F(LoadOutcomes, EachKindOfFile) {
         {"a refused generation", image_of(2599, 843), LoadOutcome::loaded, 1, false, false},
         {"one byte too long", image_of(3032, 844), LoadOutcome::too_long, 0, true, true},
         {"far too long", image_of(3032, 100000), LoadOutcome::too_long, 0, true, true},
+        {"as long as is read", image_of(3032, LOADED_BYTES_LIMIT), LoadOutcome::too_long, 0, true,
+         true},
+        {"a byte more than is read", image_of(3032, LOADED_BYTES_LIMIT + 1), LoadOutcome::too_long,
+         0, true, true},
+        {"empty", Bytes{}, LoadOutcome::loaded, 1, false, false},
         {"a newer version", image_of(3033, 843), LoadOutcome::too_new, 0, true, true},
         {"a text file", Bytes{'H', 'e', 'l', 'l', 'o', '\n'}, LoadOutcome::too_new, 0, true, true},
     };

@@ -1,5 +1,6 @@
 // What a save killed part-way leaves beside the settings file: at most a temporary of
 // this program's own naming, which the next save clears; nothing else is ever removed.
+#include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
 #include "settings/safe_write.h"
 #include "settings/settings_file.h"
@@ -121,7 +122,8 @@ TEST_F(Leftovers, NextSaveClearsOnlyStaleTemporaries) {
 
 // A process killed at random points while it saves, 500 times: the file always holds
 // the old or the new bytes, beside it there is at most one temporary of this program's
-// naming, and the next save clears it. With and without the unnamed new file.
+// naming (the writers' lock leaves nothing), the lock is free at once, and the next save
+// clears the temporary. With and without the unnamed new file.
 class KilledSaves : public Leftovers, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(KilledSaves, LeaveOldOrNewBytesAndNothingTheNextSaveKeeps) {
@@ -145,9 +147,11 @@ TEST_P(KilledSaves, LeaveOldOrNewBytesAndNothingTheNextSaveKeeps) {
             settings_write_call = [](int fd, const void* data, size_t) {
                 return ::write(fd, data, 1);
             };
+            // Each save as the editor makes it: the lock, the compare, the write.
+            DiskState now;
             for (unsigned turn = 0;; ++turn) {
                 std::strcpy(prm_path, prm_versions[turn % 2]);
-                save_settings();
+                save_unless_changed(now);
             }
         }
         usleep(useconds_t(delay_us(random)));
@@ -167,9 +171,17 @@ TEST_P(KilledSaves, LeaveOldOrNewBytesAndNothingTheNextSaveKeeps) {
             EXPECT_EQ(pid, child);
             ++temporaries_seen;
         }
-        // The next save (of this process) clears what the killed one left.
+        // The lock died with its holder: the next save takes it at once.
+        SaveLock lock;
+        ASSERT_TRUE(take_save_lock(loaded_settings.location.dir_fd, lock, 0))
+            << "kill " << kill_number << ": the lock outlived its holder";
+        release_save_lock(lock);
+        // The next save (of this process) clears what the killed one left; the file the
+        // killed one wrote is taken in first, as Overwrite does.
         std::strcpy(prm_path, prm_versions[kill_number % 2]);
-        ASSERT_EQ(save_settings(), 0);
+        DiskState seen = look_at_disk();
+        accept_disk_state(seen);
+        ASSERT_EQ(save_unless_changed(seen), SwapResult::written);
         ASSERT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"}) << "kill " << kill_number;
     }
     settings_try_unnamed_temp = true;

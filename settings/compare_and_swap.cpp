@@ -1,0 +1,175 @@
+// The compare before the save: the file is read again under the writers' lock and
+// compared byte for byte with what the settings came from, and where the settings name
+// leads is compared with where it led at load.
+#include "settings/compare_and_swap.h"
+
+#include "settings/file_status.h"
+#include "settings/record_merge.h"
+#include "settings/settings_file.h"
+#include "settings/settings_location.h"
+#include "settings/working_vars.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void (*settings_before_swap_hook)() = nullptr;
+bool settings_use_save_lock = true;
+
+namespace {
+
+// What accept_disk_state took in since the last load.
+DiskState accepted;
+bool have_accepted = false;
+// The settings name as the last load resolved it; the working variables' copy may be
+// cleared meanwhile (a program that computes defaults after loading).
+std::string loaded_name;
+
+bool set_place(DiskState& state, int dir_fd, const std::string& name) {
+    struct stat info {};
+    if (dir_fd < 0 || fstat(dir_fd, &info) != 0) return false;
+    state.place_known = true;
+    state.dir_dev = info.st_dev;
+    state.dir_ino = info.st_ino;
+    state.name = name;
+    return true;
+}
+
+// The bytes of the regular file under name in dir_fd, never blocking on a pipe or a
+// device and never following a link that took the name's place.
+void read_current(int dir_fd, const std::string& name, DiskState& state) {
+    const int fd =
+        openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        state.presence = errno == ENOENT  ? DiskState::missing
+                         : errno == ELOOP ? DiskState::not_regular
+                                          : DiskState::unreadable;
+        state.error = errno;
+        return;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        state.presence = S_ISREG(info.st_mode) ? DiskState::unreadable : DiskState::not_regular;
+        state.error = S_ISREG(info.st_mode) ? errno : EINVAL;
+        close(fd);
+        return;
+    }
+    state.presence = DiskState::read;
+    uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            state.presence = DiskState::unreadable;
+            state.error = errno;
+            state.bytes.clear();
+            break;
+        }
+        if (got == 0) break;
+        const size_t room = LOADED_BYTES_LIMIT - state.bytes.size();
+        state.bytes.insert(state.bytes.end(), chunk, chunk + std::min(room, size_t(got)));
+        if (size_t(got) > room) {
+            state.bytes_complete = false;
+            break;
+        }
+    }
+    close(fd);
+}
+
+DiskState state_at_load() {
+    const LoadedSettings& loaded = loaded_settings;
+    DiskState state;
+    if (loaded.file_found) {
+        state.presence = DiskState::read;
+        state.bytes = loaded.bytes;
+        state.bytes_complete = loaded.bytes_complete;
+    } else if (load_outcome == LoadOutcome::unreadable) {
+        state.presence = DiskState::unreadable;
+    }
+    set_place(state, loaded.location.dir_fd, loaded.location.name);
+    return state;
+}
+
+} // namespace
+
+void reset_compare_and_swap_state() {
+    settings_before_swap_hook = nullptr;
+    settings_use_save_lock = true;
+    accepted = DiskState{};
+    have_accepted = false;
+    loaded_name.clear();
+}
+
+void note_settings_load() {
+    have_accepted = false;
+    loaded_name = settings_path;
+    remember_values_before_load();
+}
+
+bool same_disk_state(const DiskState& a, const DiskState& b) {
+    if (a.presence != b.presence || a.place_known != b.place_known) return false;
+    if (a.place_known && (a.dir_dev != b.dir_dev || a.dir_ino != b.dir_ino || a.name != b.name))
+        return false;
+    // A file that could not be read either time can't be compared; it counts as the same.
+    return a.presence != DiskState::read ||
+           (a.bytes == b.bytes && a.bytes_complete == b.bytes_complete);
+}
+
+DiskState expected_disk_state() {
+    return have_accepted ? accepted : state_at_load();
+}
+
+DiskState look_at_disk() {
+    DiskState now;
+    const SettingsLocation& where = loaded_settings.location;
+    if (where.dir_fd >= 0) read_current(where.dir_fd, where.name, now);
+    // Where the name leads now, by the same rules as at load.
+    SettingsLocation current;
+    if (resolve_settings_location(loaded_name.c_str(), current))
+        set_place(now, current.dir_fd, current.name);
+    release_settings_location(current);
+    return now;
+}
+
+void accept_disk_state(const DiskState& now) {
+    accepted = now;
+    have_accepted = true;
+}
+
+SwapResult save_unless_changed_locked(const SaveLock& lock, DiskState& now) {
+    const int dir_fd = loaded_settings.location.dir_fd;
+    now = look_at_disk();
+    // What is no regular file any more is no file to merge with: the save refuses it and
+    // says why.
+    if (loaded_settings.resolved && now.presence != DiskState::not_regular) {
+        // A lock taken on another directory than the one written is no lock at all.
+        if (lock.fd >= 0 && !save_lock_covers(lock, dir_fd)) return SwapResult::changed;
+        if (!same_disk_state(now, expected_disk_state())) return SwapResult::changed;
+    }
+    if (settings_before_swap_hook) settings_before_swap_hook();
+    if (save_settings() != 0) return SwapResult::failed;
+    accept_disk_state(look_at_disk());
+    return SwapResult::written;
+}
+
+SwapResult save_unless_changed(DiskState& now) {
+    SaveLock lock;
+    const int dir_fd = loaded_settings.location.dir_fd;
+    if (settings_use_save_lock && dir_fd >= 0 && !take_save_lock(dir_fd, lock) &&
+        errno == EWOULDBLOCK) {
+        // Another writer holds the lock far longer than a save takes.
+        save_failure = SaveFailure::system_error;
+        save_error = errno;
+        return SwapResult::failed;
+    }
+    // A directory that can't be locked (no read permission, a file system without
+    // locks) is still compared; only the instant between the compare and the write is
+    // then unguarded.
+    const SwapResult result = save_unless_changed_locked(lock, now);
+    const int saved = errno;
+    release_save_lock(lock);
+    errno = saved;
+    return result;
+}

@@ -1,0 +1,150 @@
+// edit: the text form in the user's own editor, checked on save and offered again with
+// the errors at its top until it is right, emptied, or left unchanged.
+#include "settings/settings_text.h"
+#include "settings/typed_path.h"
+#include "tamrkcfg/commands.h"
+#include "tamrkcfg/disk_changes.h"
+#include "tamrkcfg/options.h"
+#include "tamrkcfg/tool.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char ERROR_MARK[] = "# error: ";
+constexpr char ERROR_HINT[] = "# Mend the lines named above, or empty the file to write nothing.";
+
+// As git does: through the shell, so that an editor given with arguments works.
+int run_editor(const std::string& file) {
+    const char* editor = std::getenv("VISUAL");
+    if (!editor || !*editor) editor = std::getenv("EDITOR");
+    if (!editor || !*editor) editor = "vi";
+    const std::string script = std::string(editor) + " \"$@\"";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", script.c_str(), editor, file.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The text without the error block an earlier round put at its top.
+std::string without_errors(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string_view line(text.data() + start,
+                                    (end == std::string::npos ? text.size() : end) - start);
+        if (!line.starts_with(ERROR_MARK) && line != ERROR_HINT) break;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return text.substr(start);
+}
+
+bool blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+bool write_text_file(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// The user's text outlives a write that can't go ahead: its name on standard error.
+void keep_text(const std::string& text) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string kept = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg-kept-XXXXXX.txt";
+    const int fd = mkstemps(kept.data(), 4);
+    if (fd < 0) return;
+    close(fd);
+    if (write_text_file(kept, text))
+        std::fprintf(stderr, "tamrkcfg: your text is kept in %s\n", kept.c_str());
+}
+
+} // namespace
+
+int edit_command(int argc, char** argv) {
+    WriteFlags flags;
+    std::vector<char*> rest;
+    if (int status = parse_options(argc, argv, flags.for_command(false), rest); status >= 0)
+        return status;
+    if (!rest.empty()) return usage_error("edit", "takes no arguments");
+    if (std::strcmp(settings_file_name, "-") == 0)
+        return usage_error("edit", "needs a file, not standard input");
+    FieldValues old;
+    int status = EXIT_SAME;
+    if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
+
+    const std::string original = write_text(old);
+    const char* dir = std::getenv("TMPDIR");
+    std::string scratch = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg-XXXXXX.txt";
+    const int fd = mkstemps(scratch.data(), 4);
+    if (fd < 0)
+        return trouble("edit", std::string("can't make a scratch file: ") + std::strerror(errno));
+    close(fd);
+    std::string text = original;
+    FieldValues values;
+    for (;;) {
+        if (!write_text_file(scratch, text)) {
+            unlink(scratch.c_str());
+            return trouble(scratch, std::strerror(errno));
+        }
+        const int result = run_editor(scratch);
+        std::string error;
+        const bool read = result == 0 && read_whole(scratch.c_str(), text, error);
+        if (result != 0) {
+            unlink(scratch.c_str());
+            return trouble("edit", "the editor failed (status " + std::to_string(result) +
+                                       "); nothing written");
+        }
+        if (!read) {
+            unlink(scratch.c_str());
+            return trouble(scratch, error);
+        }
+        text = without_errors(text);
+        if (blank(text) || text == original) {
+            unlink(scratch.c_str());
+            std::fprintf(stderr, "tamrkcfg: %s: nothing written\n", settings_file_name);
+            return EXIT_SAME;
+        }
+        values = old;
+        std::vector<bool> given;
+        const std::vector<TextError> errors = read_text(text, values, given);
+        if (errors.empty()) break;
+        // Line numbers as the file will show them, below the error block.
+        const int shift = int(errors.size()) + 1;
+        std::string block;
+        for (const TextError& e : errors)
+            block += std::string(ERROR_MARK) + "line " + std::to_string(e.line + shift) + ": " +
+                     (e.key.empty() ? "" : e.key + ": ") + e.message + "\n";
+        text = block + ERROR_HINT + "\n" + text;
+    }
+    unlink(scratch.c_str());
+    // A path the user changed is a typed one: it gets the editor's tidying.
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        if (FIELDS[i].kind == FIELD_PATH && values[size_t(i)] != old[size_t(i)])
+            values[size_t(i)] = tidy_typed_path(values[size_t(i)]);
+    store_all_fields(values);
+    // The file may have changed while the editor was open: compare (and merge) under the
+    // lock, then write under the same lock.
+    if (!lock_loaded_directory(status)) return status;
+    if (const int settled = settle_change_for_edit(flags.options.force); settled != 0) {
+        keep_text(text);
+        return settled;
+    }
+    return finish_write(old, flags.options);
+}

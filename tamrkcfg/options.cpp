@@ -1,0 +1,51 @@
+// Reading the options of one tamrkcfg command with getopt_long, -f and --help included.
+#include "tamrkcfg/options.h"
+
+#include "tamrkcfg/commands.h"
+#include "tamrkcfg/tool.h"
+
+#include <getopt.h>
+#include <string>
+
+int parse_options(int argc, char** argv, std::span<const OptionSpec> specs,
+                  std::vector<char*>& rest) {
+    std::vector<option> options;
+    std::string short_options = ":f:h";
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const OptionSpec& entry = specs[i];
+        options.push_back(
+            {entry.name, entry.argument ? required_argument : no_argument, nullptr, int(256 + i)});
+        if (entry.short_name) {
+            short_options += entry.short_name;
+            if (entry.argument) short_options += ':';
+        }
+    }
+    options.push_back({"file", required_argument, nullptr, 'f'});
+    options.push_back({"help", no_argument, nullptr, 'h'});
+    options.push_back({nullptr, 0, nullptr, 0});
+    opterr = 0;
+    optind = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, short_options.c_str(), options.data(), nullptr)) != -1) {
+        if (c == 'f') {
+            settings_file_name = optarg;
+            continue;
+        }
+        if (c == 'h') {
+            print_help(argv[0]);
+            return EXIT_SAME;
+        }
+        if (c == ':') return usage_error(argv[0], "an option lacks its argument");
+        const OptionSpec* entry = nullptr;
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (c == int(256 + i) || (specs[i].short_name && c == specs[i].short_name))
+                entry = &specs[i];
+        if (!entry) return usage_error(argv[0], "unknown option");
+        if (entry->argument)
+            *entry->argument = optarg;
+        else
+            *entry->flag = true;
+    }
+    for (int i = optind; i < argc; ++i) rest.push_back(argv[i]);
+    return -1;
+}

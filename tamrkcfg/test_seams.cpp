@@ -1,0 +1,43 @@
+// The test build's seams, set from the environment: TAMRKCFG_TEST_HOLD_MS=N holds every
+// write N milliseconds after its compare (first making the file TAMRKCFG_TEST_HELD_MARK
+// names, when set, so that a test knows the writer is held; with
+// TAMRKCFG_TEST_HOLD_BEFORE_COMPARE=1 the hold comes between the read and the compare
+// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock.
+#include "tamrkcfg/test_seams.h"
+
+#include "settings/compare_and_swap.h"
+#include "tamrkcfg/disk_changes.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#ifdef TAMRKCFG_TEST_SEAMS
+namespace {
+
+long hold_ms;
+const char* held_mark;
+
+void hold() {
+    if (held_mark) close(open(held_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    const timespec pause = {hold_ms / 1000, (hold_ms % 1000) * 1000000};
+    nanosleep(&pause, nullptr);
+}
+
+} // namespace
+
+void install_test_seams() {
+    if (const char* ms = std::getenv("TAMRKCFG_TEST_HOLD_MS")) {
+        hold_ms = std::atol(ms);
+        held_mark = std::getenv("TAMRKCFG_TEST_HELD_MARK");
+        if (std::getenv("TAMRKCFG_TEST_HOLD_BEFORE_COMPARE"))
+            before_compare_hook = hold;
+        else
+            settings_before_swap_hook = hold;
+    }
+    if (std::getenv("TAMRKCFG_TEST_NO_LOCK")) settings_use_save_lock = false;
+}
+#else
+void install_test_seams() {}
+#endif

@@ -1,0 +1,254 @@
+// The pieces every command of tamrkcfg shares: messages, reading names and texts, and
+// loading and saving through the editor's own settings code.
+#include "tamrkcfg/tool.h"
+
+#include "settings/file_status.h"
+#include "settings/new_settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_text.h"
+#include "settings/typed_path.h"
+#include "settings/working_vars.h"
+#include "tamrkcfg/disk_changes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+const char* settings_file_name = "tamrk.inf";
+
+namespace {
+
+bool is_standard_stream(const char* name) {
+    return std::strcmp(name, "-") == 0;
+}
+
+// Settings bytes that did not come from a regular file (standard input, a pipe) go
+// through a scratch file, because the loader reads by name.
+bool load_bytes(const std::string& bytes, std::string& error) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg.XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        error = std::string("can't make a scratch file: ") + std::strerror(errno);
+        return false;
+    }
+    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    close(fd);
+    const bool loaded = written && load_settings_from(name.c_str());
+    unlink(name.c_str());
+    if (!loaded) error = "can't hold the settings in a scratch file";
+    return loaded;
+}
+
+// Why the file just loaded gives nothing to read, or "" when it does.
+std::string load_problem() {
+    if (load_outcome == LoadOutcome::no_file) return std::strerror(ENOENT);
+    if (load_outcome == LoadOutcome::unreadable || load_outcome == LoadOutcome::no_directory)
+        return std::string("can't be read: ") + load_outcome_reason(load_outcome, load_error);
+    if (load_outcome_blocks_save(load_outcome)) return load_outcome_reason(load_outcome, 0);
+    return "";
+}
+
+// What the editor would warn about in the file just loaded, or "".
+std::string load_warning() {
+    if (load_outcome_needs_warning(load_outcome)) {
+        if (load_outcome == LoadOutcome::too_long) return "longer than a settings file (843 bytes)";
+        if (load_outcome == LoadOutcome::too_new)
+            return "version " +
+                   std::to_string(loaded_settings.bytes[0] | loaded_settings.bytes[1] << 8) +
+                   " is newer than this program, or not a settings file";
+        return load_problem();
+    }
+    if (version_warning == 1) return "a version older than 2600: its settings would be abandoned";
+    if (version_warning == 2) return "an older generation: converting it resets the ring schedule";
+    return "";
+}
+
+// The one place where tamrkcfg writes a settings file: the editor's own save, to the
+// file load_settings fixed (under the writers' lock, and only over the file as it was
+// read), or image to standard output for "-f -".
+int write_settings_file(const std::vector<uint8_t>& image) {
+    if (is_standard_stream(settings_file_name)) {
+        if (std::fwrite(image.data(), 1, image.size(), stdout) == image.size() &&
+            std::fflush(stdout) == 0)
+            return EXIT_SAME;
+        return trouble("standard output", std::strerror(errno));
+    }
+    // Under the writers' lock, and only over the file as it was read.
+    const int written = write_under_lock();
+    if (written == EXIT_CHANGED) return EXIT_CHANGED;
+    if (written != 0)
+        return trouble(settings_file_name, std::string("not written: ") +
+                                               save_failure_reason(save_failure, save_error));
+    if (save_failure == SaveFailure::not_durable)
+        std::fprintf(stderr, "tamrkcfg: %s: %s\n", settings_file_name,
+                     save_failure_reason(save_failure, save_error));
+    return EXIT_SAME;
+}
+
+} // namespace
+
+int trouble(const std::string& what, const std::string& reason) {
+    std::fprintf(stderr, "tamrkcfg: %s: %s\n", what.c_str(), reason.c_str());
+    return EXIT_TROUBLE;
+}
+
+bool read_whole(const char* name, std::string& content, std::string& error) {
+    const bool standard_input = is_standard_stream(name);
+    const int fd = standard_input ? 0 : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    content.clear();
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            if (!standard_input) close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        content.append(chunk, size_t(got));
+    }
+    if (!standard_input) close(fd);
+    return true;
+}
+
+bool is_text_form(const std::string& content) {
+    return content.starts_with("# tamrk settings, text form ");
+}
+
+bool load_settings_file(const char* name, std::string& error) {
+    if (is_standard_stream(name)) {
+        std::string bytes;
+        return read_whole(name, bytes, error) && load_bytes(bytes, error);
+    }
+    if (!load_settings_from(name)) {
+        error = std::strerror(ENAMETOOLONG);
+        return false;
+    }
+    error = load_problem();
+    return error.empty();
+}
+
+FieldValues default_values() {
+    start_new_settings();
+    return read_all_fields();
+}
+
+void report_text_errors(const char* name, const std::vector<TextError>& errors) {
+    for (const TextError& e : errors) {
+        if (e.key.empty())
+            std::fprintf(stderr, "tamrkcfg: %s:%d: %s\n", name, e.line, e.message.c_str());
+        else
+            std::fprintf(stderr, "tamrkcfg: %s:%d: %s: %s\n", name, e.line, e.key.c_str(),
+                         e.message.c_str());
+    }
+}
+
+bool read_settings_source(const char* name, const FieldValues& defaults, FieldValues& values,
+                          std::string& error) {
+    std::string content;
+    if (!read_whole(name, content, error)) return false;
+    if (is_text_form(content)) {
+        values = defaults;
+        std::vector<bool> given;
+        const std::vector<TextError> errors = read_text(content, values, given);
+        if (!errors.empty()) {
+            report_text_errors(name, errors);
+            error = "not a valid text form";
+            return false;
+        }
+        return true;
+    }
+    // The bytes already read, so that a pipe (diff <(...)) serves as well as a file.
+    if (!load_bytes(content, error)) return false;
+    values = read_all_fields();
+    return true;
+}
+
+bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, int& status) {
+    status = EXIT_TROUBLE;
+    if (is_standard_stream(settings_file_name)) {
+        // A filter: set and reset read the file from standard input; load and new make
+        // it from nothing.
+        std::string error;
+        if (use != CHANGE_TARGET)
+            start_new_settings();
+        else if (!load_settings_file(settings_file_name, error))
+            return trouble("standard input", error), false;
+        old = read_all_fields();
+        return true;
+    }
+    if (!load_settings_from(settings_file_name))
+        return trouble(settings_file_name, std::strerror(ENAMETOOLONG)), false;
+    if (load_outcome == LoadOutcome::no_file) {
+        if (use == CHANGE_TARGET)
+            return trouble(settings_file_name,
+                           std::string(std::strerror(ENOENT)) + " (tamrkcfg new makes one)"),
+                   false;
+    } else if (use == NEW_TARGET && !options.force) {
+        return trouble(settings_file_name, "already there (--force overwrites it)"), false;
+    }
+    // Never forced: a file that can't be written through the name, or whose settings
+    // a change would need and could not be read.
+    const bool unread = load_outcome == LoadOutcome::unreadable && use == CHANGE_TARGET;
+    if (load_outcome_blocks_save(load_outcome) || load_outcome == LoadOutcome::no_directory ||
+        unread)
+        return trouble(settings_file_name, load_problem()), false;
+    const std::string warning = load_warning();
+    if (!warning.empty() && !options.force && use != NEW_TARGET)
+        return trouble(settings_file_name, warning + " (--force writes it all the same)"), false;
+    old = read_all_fields();
+    status = EXIT_SAME;
+    return true;
+}
+
+int finish_write(const FieldValues& old, const WriteOptions& options) {
+    const std::vector<uint8_t> image = settings_save_image();
+    const bool to_output = is_standard_stream(settings_file_name);
+    const bool existed = !to_output && loaded_settings.file_found;
+    const bool changes = !existed || loaded_settings.bytes != image;
+    // With the file on standard output, the changed keys go to standard error.
+    FILE* report = to_output ? stderr : stdout;
+    if (options.verbose) {
+        if (!existed && !to_output) {
+            std::fprintf(report, "%s: new file\n", settings_file_name);
+        } else {
+            const FieldValues now = read_all_fields();
+            bool named = false;
+            for (int i = 0; i < FIELD_COUNT; ++i) {
+                const Field& field = FIELDS[i];
+                if (!field.key || old[size_t(i)] == now[size_t(i)]) continue;
+                std::fprintf(report, "%s: %s -> %s\n", field.key,
+                             format_value(field, old[size_t(i)]).c_str(),
+                             format_value(field, now[size_t(i)]).c_str());
+                named = true;
+            }
+            // Bytes that no key shows (the version word, a converted layout) change too.
+            if (changes && !named)
+                std::fprintf(report, "%s: rewritten, no key changed\n", settings_file_name);
+        }
+        std::fflush(report);
+    }
+    if (options.dry_run) return changes ? EXIT_DIFFERENT : EXIT_SAME;
+    // A filter always passes the file on; a file that would not change is not written.
+    if (!changes && !to_output) return EXIT_SAME;
+    return write_settings_file(image);
+}
+
+std::string parse_typed(const Field& field, const std::string& text, std::string& value) {
+    if (field.kind == FIELD_PATH && !text.starts_with("\"")) {
+        const std::string path = tidy_typed_path(text);
+        if (path.size() > 63) return "a path holds at most 63 characters";
+        value = path;
+        return "";
+    }
+    return parse_value(field, text, true, value);
+}

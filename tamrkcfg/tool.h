@@ -1,0 +1,67 @@
+// What the commands of tamrkcfg share: the exit codes, the settings file named by -f,
+// loading settings from a file or a text through the editor's loader, and the one place
+// where the file is written, through the editor's save.
+#pragma once
+#include "settings/field_table.h"
+
+#include <string>
+#include <vector>
+
+constexpr int EXIT_SAME = 0;
+constexpr int EXIT_DIFFERENT = 1; // different, findings, or would change
+constexpr int EXIT_TROUBLE = 2;   // usage or I/O error
+constexpr int EXIT_CHANGED = 3;   // the file changed on disk under us: nothing written
+
+extern const char* settings_file_name; // -f, "tamrk.inf" when not given
+
+// Prints "tamrkcfg: what: reason" on standard error and returns EXIT_TROUBLE.
+int trouble(const std::string& what, const std::string& reason);
+
+// The whole of a file, or of standard input for "-". Returns false with error set.
+bool read_whole(const char* name, std::string& content, std::string& error);
+
+// A text form begins with its header line; anything else is taken for a settings file.
+bool is_text_form(const std::string& content);
+
+// Loads the settings file called name ("-": standard input) through the editor's loader
+// into the working variables and the record. Returns false with error set when there is
+// nothing to read: no file, an unreadable one, not a regular file, a link not followed.
+bool load_settings_file(const char* name, std::string& error);
+
+// The settings a name holds, a settings file or a text form ("-": standard input). Keys a
+// text leaves out keep the values of defaults.
+bool read_settings_source(const char* name, const FieldValues& defaults, FieldValues& values,
+                          std::string& error);
+
+// The values of a new settings file.
+FieldValues default_values();
+
+// Prints the errors of a text as "tamrkcfg: name:line: key: message".
+void report_text_errors(const char* name, const std::vector<struct TextError>& errors);
+
+struct WriteOptions {
+    bool dry_run = false; // -n
+    bool verbose = false; // -v
+    bool force = false;   // --force
+};
+
+// How a writing command treats the file it writes.
+enum TargetUse {
+    CHANGE_TARGET,  // set, reset, edit: it must exist and be read
+    REPLACE_TARGET, // load: its old values are only compared; a missing file is made
+    NEW_TARGET,     // new: it must not exist (unless forced)
+};
+
+// Loads the file a writing command changes, refusing (with the reason printed) what the
+// editor would warn about unless forced. old receives its values. Returns false with the
+// exit status in status.
+bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, int& status);
+
+// Ends every writing command: the working variables now hold the settings to write over
+// the file open_target loaded (old its values). Writes only when a byte would change;
+// -v names the changed keys, -n only answers whether anything would change.
+int finish_write(const FieldValues& old, const WriteOptions& options);
+
+// A value a person gave: a bare path is taken as typed, a quoted one as the text form
+// writes it; either gets the editor's tidying, and other values the editor's ranges.
+std::string parse_typed(const Field& field, const std::string& text, std::string& value);

@@ -1,0 +1,494 @@
+// tamrkcfg as a whole program, built and installed: each command's main path, a table of
+// bad inputs that must exit 2 and leave the file alone, exit statuses for scripts, the
+// editor's "Quit and save" against dump then load, and what cmake --install puts in place.
+#include "e2e/pty_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// Runs program with args in dir, input on standard input, and collects both outputs.
+Outcome run_in(const std::string& dir, const std::string& program,
+               const std::vector<std::string>& args, const std::string& input = "",
+               const std::vector<std::string>& env = {}) {
+    const std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
+    spit(in, input);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int fds[3] = {open(in.c_str(), O_RDONLY),
+                            open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                            open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+        for (int i = 0; i < 3; ++i) dup2(fds[i], i);
+        for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    Outcome run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = slurp(out);
+    run.err = slurp(err);
+    unlink(in.c_str());
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return run;
+}
+
+const std::string TAMRKCFG = TAMRKCFG_BINARY;
+
+Outcome tamrkcfg(const TempDir& dir, const std::vector<std::string>& args,
+                 const std::string& input = "") {
+    return run_in(dir.path(), TAMRKCFG, args, input);
+}
+
+// A settings file of the given version: the version word, then a pattern (as the editor's
+// own end-to-end tests make them).
+std::string settings_of_version(unsigned version, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 2; i < size; ++i) bytes[i] = char(i * 7 + 3);
+    bytes[0] = char(version & 0xFF);
+    bytes[1] = char(version >> 8);
+    return bytes;
+}
+
+::testing::AssertionResult ran(const Outcome& run, int status) {
+    if (run.status == status) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status " << run.status << " (expected " << status
+                                         << ")\nstdout: " << run.out << "\nstderr: " << run.err;
+}
+
+long mtime_ns(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtim.tv_sec * 1000000000L + st.st_mtim.tv_nsec;
+}
+
+TEST(Tamrkcfg, NewGetSetResetAndDumpOnOneFile) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")).size(), 396u);
+    Outcome get = tamrkcfg(dir, {"get", "colors.menu.normal", "session.poll_period"});
+    ASSERT_TRUE(ran(get, 0));
+    EXPECT_EQ(get.out, "0x30\n5\n");
+
+    Outcome set = tamrkcfg(dir, {"set", "-v", "session.mouse=yes", "files.prm=c:\\opus\\bbs.prm",
+                                 "colors.menu.normal=white on blue"});
+    ASSERT_TRUE(ran(set, 0));
+    EXPECT_EQ(set.out, "colors.menu.normal: 0x30 -> 0x1F\n"
+                       "session.mouse: no -> yes\n"
+                       "files.prm: \"Bbs.Prm\" -> \"C:\\Opus\\Bbs.Prm\"\n");
+    get = tamrkcfg(dir, {"get", "files.prm", "session"});
+    ASSERT_TRUE(ran(get, 0));
+    EXPECT_TRUE(get.out.starts_with("\"C:\\Opus\\Bbs.Prm\"\nsession.time_adjust = manual\n"))
+        << get.out;
+    EXPECT_NE(get.out.find("session.mouse = yes\n"), std::string::npos);
+
+    const Outcome changed = tamrkcfg(dir, {"dump", "--changed"});
+    ASSERT_TRUE(ran(changed, 0));
+    EXPECT_NE(changed.out.find("colors.menu.normal = 0x1F  # white on blue\n"), std::string::npos);
+    EXPECT_EQ(changed.out.find("colors.menu.border"), std::string::npos);
+
+    const Outcome json = tamrkcfg(dir, {"dump", "--json", "--changed"});
+    ASSERT_TRUE(ran(json, 0));
+    EXPECT_NE(json.out.find("\"files.prm\": \"C:\\\\Opus\\\\Bbs.Prm\""), std::string::npos)
+        << json.out;
+
+    const Outcome reset = tamrkcfg(dir, {"reset", "-v", "colors", "files.prm"});
+    ASSERT_TRUE(ran(reset, 0));
+    EXPECT_EQ(reset.out, "colors.menu.normal: 0x1F -> 0x30\nfiles.prm: \"C:\\Opus\\Bbs.Prm\" -> "
+                         "\"Bbs.Prm\"\n");
+    // 63 characters fit; one more is an error (in the table of bad inputs).
+    const std::string longest(63, 'A');
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "files.opus=" + longest}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "files.opus"}).out, "\"A" + std::string(62, 'a') + "\"\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"reset", "files.opus"}), 0));
+    const Outcome left = tamrkcfg(dir, {"dump", "--changed"});
+    EXPECT_EQ(left.out,
+              "# tamrk settings, text form 1\n\n# Session control\nsession.mouse = yes\n");
+}
+
+// For scripts and configuration management: a run that changes nothing writes nothing,
+// prints nothing with -v, and -n tells by its status.
+TEST(Tamrkcfg, ARunThatChangesNothingWritesNothing) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string path = dir.file("tamrk.inf");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "-n", "session.mouse=yes"}), 1));
+    const long before = mtime_ns(path);
+    const std::string bytes = slurp(path);
+    usleep(20000);
+    const Outcome same = tamrkcfg(dir, {"set", "-v", "session.mouse=no", "files.help=Tamrk.Hlp"});
+    ASSERT_TRUE(ran(same, 0));
+    EXPECT_EQ(same.out, "");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "-n", "session.mouse=no"}), 0));
+    const std::string text = tamrkcfg(dir, {"dump"}).out;
+    spit(dir.file("node.txt"), text);
+    const Outcome load = tamrkcfg(dir, {"load", "-v", "node.txt"});
+    ASSERT_TRUE(ran(load, 0));
+    EXPECT_EQ(load.out, "");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"reset", "-v", "files"}), 0));
+    EXPECT_EQ(mtime_ns(path), before);
+    EXPECT_EQ(slurp(path), bytes);
+    // A dry run that would change reports what, and still writes nothing.
+    const Outcome dry = tamrkcfg(dir, {"set", "-n", "-v", "session.poll_period=9"});
+    ASSERT_TRUE(ran(dry, 1));
+    EXPECT_EQ(dry.out, "session.poll_period: 5 -> 9\n");
+    EXPECT_EQ(mtime_ns(path), before);
+}
+
+// Many nodes from one shared text and a per-node part.
+TEST(Tamrkcfg, LoadBuildsANodeFromASharedTextAndItsOwnPart) {
+    TempDir dir;
+    spit(dir.file("common.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n"
+                                 "session.poll_period = 10\n");
+    spit(dir.file("node3.txt"), "# tamrk settings, text form 1\nsession.poll_period = 3\n"
+                                "files.status = \"C:\\OPUS\\NODE3\"\n");
+    mkdir(dir.file("node3").c_str(), 0755);
+    const Outcome first = tamrkcfg(dir, {"-f", "node3/tamrk.inf", "load", "-v", "--base", "default",
+                                         "common.txt", "node3.txt"});
+    ASSERT_TRUE(ran(first, 0));
+    EXPECT_EQ(first.out, "node3/tamrk.inf: new file\n");
+    const Outcome dump = tamrkcfg(dir, {"-f", "node3/tamrk.inf", "dump", "--changed"});
+    EXPECT_NE(dump.out.find("session.poll_period = 3\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("session.mouse = yes\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("files.status = \"C:\\OPUS\\NODE3\"\n"), std::string::npos);
+    // Taken as they stand: no tidying of a loaded path.
+    const Outcome again = tamrkcfg(dir, {"-f", "node3/tamrk.inf", "load", "-v", "--base", "default",
+                                         "common.txt", "node3.txt"});
+    ASSERT_TRUE(ran(again, 0));
+    EXPECT_EQ(again.out, "");
+    // --base FILE: another node's file; a text on standard input.
+    const Outcome from_node =
+        tamrkcfg(dir, {"-f", "node4.inf", "load", "--base", "node3/tamrk.inf", "-"},
+                 "# tamrk settings, text form 1\nsession.poll_period = 4\n");
+    ASSERT_TRUE(ran(from_node, 0));
+    const Outcome diff = tamrkcfg(dir, {"diff", "node3/tamrk.inf", "node4.inf"});
+    ASSERT_TRUE(ran(diff, 1));
+    EXPECT_EQ(diff.out, "session.poll_period: 3 -> 4\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"diff", "node4.inf", "node4.inf"}), 0));
+}
+
+TEST(Tamrkcfg, CheckListsFindingsAndDiffTakesTextsAndFiles) {
+    TempDir dir;
+    std::string bytes = settings_of_version(3032, 843);
+    spit(dir.file("tamrk.inf"), bytes);
+    const Outcome check = tamrkcfg(dir, {"check"});
+    ASSERT_TRUE(ran(check, 1));
+    EXPECT_NE(check.out.find("tamrk.inf: colors.menu.border: color word "), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("tamrk.inf: session.other_bits: bits "), std::string::npos);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new", "--force"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"check"}), 0));
+    spit(dir.file("a.txt"), tamrkcfg(dir, {"dump"}).out);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"diff", "a.txt", "tamrk.inf"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "schedule.monday.alarm=dive"}), 0));
+    const Outcome diff = tamrkcfg(dir, {"diff", "a.txt", "-"}, slurp(dir.file("tamrk.inf")));
+    ASSERT_TRUE(ran(diff, 1));
+    EXPECT_EQ(diff.out, "schedule.monday.alarm: bells -> dive\n");
+}
+
+// edit: the editor is a script given with an argument, as `code --wait` would be.
+TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string path = dir.file("tamrk.inf");
+    const std::string bytes = slurp(path);
+    // Round 1 writes a bad value, round 2 finds the error block and mends it.
+    spit(dir.file("editor.sh"),
+         "#!/bin/sh\n"
+         "[ \"$1\" = --wait ] || exit 9\n"
+         "if grep -q '^# error: line [0-9]*: session.poll_period:' \"$2\"; then\n"
+         "  sed -i 's/^session.poll_period = .*/session.poll_period = 7/' \"$2\"\n"
+         "else\n"
+         "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
+         "fi\n");
+    chmod(dir.file("editor.sh").c_str(), 0755);
+    // -n: the same rounds, and only the status tells.
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "",
+                           {"VISUAL=" + dir.file("editor.sh") + " --wait"}),
+                    1));
+    EXPECT_EQ(slurp(path), bytes);
+    const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "",
+                                {"VISUAL=" + dir.file("editor.sh") + " --wait"});
+    ASSERT_TRUE(ran(edit, 0));
+    EXPECT_EQ(edit.out, "session.poll_period: 5 -> 7\n");
+    // An editor that changes nothing, or empties the file, writes nothing.
+    spit(dir.file("empty.sh"), "#!/bin/sh\n: > \"$1\"\n");
+    chmod(dir.file("empty.sh").c_str(), 0755);
+    const std::string seven = slurp(path);
+    EXPECT_NE(seven, bytes);
+    ASSERT_TRUE(
+        ran(run_in(dir.path(), TAMRKCFG, {"edit"}, "", {"EDITOR=" + dir.file("empty.sh")}), 0));
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit"}, "", {"VISUAL=true"}), 0));
+    EXPECT_EQ(slurp(path), seven);
+    // A failing editor: nothing written, status 2.
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit"}, "", {"VISUAL=false"}), 2));
+}
+
+struct BadInput {
+    const char* what;
+    std::vector<std::string> args;
+    const char* error; // a part of the one line on standard error
+};
+
+// Each bad input exits 2 with one line naming the file or key and the reason, and leaves
+// the settings file byte for byte as it was.
+TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
+    TempDir dir;
+    const std::string path = dir.file("tamrk.inf");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string bytes = slurp(path);
+    spit(dir.file("partial.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n");
+    spit(dir.file("unknown.txt"), "# tamrk settings, text form 1\n\nbogus.key = 1\n");
+    spit(dir.file("bad.txt"), "# tamrk settings, text form 1\nsession.mouse = maybe\n");
+    spit(dir.file("later.txt"), "# tamrk settings, text form 2\n");
+    mkdir(dir.file("adir").c_str(), 0755);
+    const std::string long_path = "files.prm=" + std::string(64, 'a');
+    const BadInput cases[] = {
+        {"unknown key", {"get", "nokey"}, "tamrkcfg: nokey: unknown key"},
+        {"unknown key to set", {"set", "colors.nothing=0x1F"}, "colors.nothing: unknown key"},
+        {"bad color", {"set", "colors.menu.normal=purple"}, "colors.menu.normal: not a color"},
+        {"color above 0xFF", {"set", "colors.menu.normal=0x100"}, "colors.menu.normal: a color"},
+        {"number out of range", {"set", "session.poll_period=40000"}, "session.poll_period:"},
+        {"bad switch", {"set", "session.mouse=perhaps"}, "session.mouse: expected no or yes"},
+        {"alarm out of range", {"set", "schedule.monday.alarm=4"}, "schedule.monday.alarm:"},
+        {"all or nothing",
+         {"set", "session.mouse=yes", "session.poll_period=x"},
+         "session.poll_period:"},
+        {"path too long", {"set", long_path}, "files.prm: a path holds at most 63 characters"},
+        {"no equals sign", {"set", "session.mouse"}, "expected KEY=VALUE"},
+        {"missing file", {"-f", "none.inf", "get", "files"}, "none.inf: No such file"},
+        {"missing file to set",
+         {"-f", "none.inf", "set", "session.mouse=yes"},
+         "none.inf: No such"},
+        {"a directory", {"-f", "adir", "dump"}, "adir: not a regular file"},
+        {"a directory to load",
+         {"-f", "adir", "load", "--base", "default", "partial.txt"},
+         "adir: not a regular file"},
+        {"name too long", {"-f", std::string(5000, 'n'), "get", "files"}, "File name too long"},
+        {"text missing a key", {"load", "partial.txt"}, "partial.txt: missing keys colors.menu"},
+        {"unknown key in a text",
+         {"load", "--base", "default", "unknown.txt"},
+         "unknown.txt:3: bogus.key: unknown key"},
+        {"bad value in a text",
+         {"load", "--base", "default", "bad.txt"},
+         "bad.txt:2: session.mouse: expected no or yes"},
+        {"a later text form", {"load", "--base", "default", "later.txt"}, "later.txt:1: a text"},
+        {"missing text", {"load", "none.txt"}, "none.txt: No such file"},
+        {"new over a file", {"new"}, "tamrk.inf: already there"},
+        {"unknown command", {"frob"}, "unknown command frob"},
+        {"unknown option", {"dump", "--frob"}, "dump: unknown option"},
+        {"diff of one file", {"diff", "tamrk.inf"}, "diff: needs two files"},
+    };
+    for (const BadInput& c : cases) {
+        const Outcome run = tamrkcfg(dir, c.args);
+        EXPECT_TRUE(ran(run, 2)) << c.what;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_EQ(slurp(path), bytes) << c.what;
+    }
+    EXPECT_FALSE(access(dir.file("none.inf").c_str(), F_OK) == 0);
+}
+
+TEST(Tamrkcfg, AnUnreadableFileIsNamedWithItsReason) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    chmod(dir.file("tamrk.inf").c_str(), 0);
+    chmod(dir.path().c_str(), 0755);
+    std::string program = TAMRKCFG;
+    std::vector<std::string> args = {"get", "files"};
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+        args.insert(args.begin(),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+        program = "/usr/bin/setpriv";
+    }
+    Outcome run = run_in(dir.path(), program, args);
+    EXPECT_TRUE(ran(run, 2));
+    EXPECT_EQ(run.err, "tamrkcfg: tamrk.inf: can't be read: Permission denied\n");
+    args.back() = "session.mouse=yes";
+    args[args.size() - 2] = "set";
+    run = run_in(dir.path(), program, args);
+    EXPECT_TRUE(ran(run, 2));
+    EXPECT_EQ(run.err, "tamrkcfg: tamrk.inf: can't be read: Permission denied\n");
+}
+
+struct WarnedFile {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+};
+
+// What the editor would warn about, set, reset and load refuse unless forced.
+TEST(Tamrkcfg, WritingRefusesWhatTheEditorWouldWarnAboutUnlessForced) {
+    const WarnedFile cases[] = {
+        {"longer than a record", settings_of_version(3032, 900), "longer than a settings file"},
+        {"newer", settings_of_version(3033, 843), "version 3033 is newer than this program"},
+        {"older generation", settings_of_version(3000, 745), "resets the ring schedule"},
+        {"too old", settings_of_version(2599, 843), "older than 2600"},
+    };
+    for (const WarnedFile& c : cases) {
+        TempDir dir;
+        spit(dir.file("tamrk.inf"), c.bytes);
+        spit(dir.file("t.txt"), "# tamrk settings, text form 1\nsession.poll_period = 8\n");
+        const std::vector<std::vector<std::string>> writes = {
+            {"set", "session.poll_period=8"},
+            {"reset", "session"},
+            {"load", "--base", "default", "t.txt"}};
+        for (const auto& args : writes) {
+            const Outcome run = tamrkcfg(dir, args);
+            EXPECT_TRUE(ran(run, 2)) << c.what << " " << args[0];
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.what << ": " << run.err;
+            EXPECT_NE(run.err.find("--force"), std::string::npos) << c.what;
+            EXPECT_EQ(slurp(dir.file("tamrk.inf")), c.bytes) << c.what;
+        }
+        // Reading is fine.
+        EXPECT_TRUE(ran(tamrkcfg(dir, {"get", "files"}), 0)) << c.what;
+        EXPECT_TRUE(ran(tamrkcfg(dir, {"set", "--force", "session.poll_period=8"}), 0)) << c.what;
+        EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "8\n") << c.what;
+    }
+}
+
+// dump then load writes exactly what "Quit and save" writes for the same file with no
+// edits, over the files of the editor's own end-to-end tests.
+TEST(Tamrkcfg, DumpThenLoadWritesWhatQuitAndSaveWrites) {
+    std::string mouse_on = std::string(396, '\0');
+    {
+        TempDir dir;
+        ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+        mouse_on = slurp(dir.file("tamrk.inf"));
+        mouse_on[130] = 0x20;
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool warned; // the editor shows a version warning first
+    } files[] = {
+        {"current, 843 bytes", settings_of_version(3032, 843), false},
+        {"current, cut short", settings_of_version(3025, 600), false},
+        {"older generation", settings_of_version(2600, 745), true},
+        {"too old", settings_of_version(2599, 843), true},
+        {"the default with the mouse on", mouse_on, false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        TempDir editor_dir, tool_dir;
+        spit(editor_dir.file("tamrk.inf"), f.bytes);
+        spit(tool_dir.file("tamrk.inf"), f.bytes);
+        PtyOptions options;
+        options.cwd = editor_dir.path();
+        options.env = {{"TZ", "UTC"}};
+        PtySession s(tamsetup_binary(), {}, options);
+        if (f.warned) {
+            ASSERT_TRUE(s.wait_for_text(" Press any key to continue.")) << s.dump();
+            ASSERT_TRUE(s.wait_quiet());
+            s.send("x");
+        }
+        ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+        s.send("q");
+        ASSERT_TRUE(s.wait_exit()) << s.dump();
+        ASSERT_EQ(s.exit_code(), 0);
+
+        const Outcome dump = tamrkcfg(tool_dir, {"dump"});
+        ASSERT_TRUE(ran(dump, 0));
+        spit(tool_dir.file("node.txt"), dump.out);
+        ASSERT_TRUE(ran(tamrkcfg(tool_dir, {"load", "--force", "node.txt"}), 0));
+        EXPECT_EQ(slurp(tool_dir.file("tamrk.inf")), slurp(editor_dir.file("tamrk.inf")));
+        // And the text is canonical: the written file dumps to the same text.
+        EXPECT_EQ(tamrkcfg(tool_dir, {"dump"}).out, dump.out);
+    }
+}
+
+TEST(Tamrkcfg, HelpAndVersion) {
+    TempDir dir;
+    const Outcome help = tamrkcfg(dir, {"--help"});
+    ASSERT_TRUE(ran(help, 0));
+    EXPECT_TRUE(help.out.starts_with("Usage: tamrkcfg [-f FILE] COMMAND"));
+    EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos);
+    for (const char* command :
+         {"dump", "load", "get", "set", "reset", "keys", "check", "diff", "edit", "new"}) {
+        const Outcome own = tamrkcfg(dir, {command, "--help"});
+        EXPECT_TRUE(ran(own, 0)) << command;
+        EXPECT_TRUE(own.out.starts_with(std::string("Usage: tamrkcfg [-f FILE] ") + command))
+            << own.out;
+    }
+    const Outcome version = tamrkcfg(dir, {"--version"});
+    ASSERT_TRUE(ran(version, 0));
+    EXPECT_EQ(version.out, "tamrkcfg (Tamsetup) 3.032\n");
+}
+
+// cmake --install into a scratch root (DESTDIR, so that nothing lands outside it, not even
+// the help file's data directory, which is fixed at configure time): the program runs from
+// there, and the man page and the completion are where man and bash look for them.
+TEST(Tamrkcfg, TheInstalledProgramManPageAndCompletion) {
+    TempDir root;
+    const Outcome install =
+        run_in(root.path(), TAMSETUP_CMAKE, {"--install", TAMSETUP_BUILD_DIR, "--prefix", "/usr"},
+               "", {"DESTDIR=" + root.path()});
+    ASSERT_TRUE(ran(install, 0));
+    const std::string prefix = root.path() + "/usr";
+    const std::string installed = prefix + "/bin/tamrkcfg";
+    ASSERT_EQ(access(installed.c_str(), X_OK), 0);
+    TempDir dir;
+    ASSERT_TRUE(ran(run_in(dir.path(), installed, {"new"}), 0));
+    const Outcome set = run_in(dir.path(), installed, {"set", "-v", "session.poll_period=9"});
+    ASSERT_TRUE(ran(set, 0));
+    EXPECT_EQ(set.out, "session.poll_period: 5 -> 9\n");
+    EXPECT_EQ(run_in(dir.path(), installed, {"get", "session.poll_period"}).out, "9\n");
+
+    const std::string man = slurp(prefix + "/share/man/man1/tamrkcfg.1");
+    EXPECT_TRUE(man.starts_with(".TH TAMRKCFG 1")) << man.substr(0, 40);
+    for (const char* command :
+         {"dump", "load", "get", "set", "reset", "keys", "check", "diff", "edit", "new"})
+        EXPECT_NE(man.find(std::string(".B ") + command), std::string::npos) << command;
+
+    const std::string completion = prefix + "/share/bash-completion/completions/tamrkcfg";
+    ASSERT_EQ(access(completion.c_str(), R_OK), 0);
+    if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
+    const std::string script = "PATH=" + prefix + "/bin:$PATH; source " + completion +
+                               "\ncomplete() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
+                               "COMPREPLY=(); _tamrkcfg; printf '%s ' \"${COMPREPLY[@]}\"; "
+                               "echo; }\n"
+                               "complete tamrkcfg re\ncomplete tamrkcfg get schedule.mon\n"
+                               "complete tamrkcfg -f x set session.mo\n";
+    const Outcome bash = run_in(dir.path(), "/bin/bash", {"-c", script});
+    ASSERT_TRUE(ran(bash, 0));
+    EXPECT_EQ(bash.out, "reset \n"
+                        "schedule.monday.page schedule.monday.quiet schedule.monday.alarm "
+                        "schedule.monday.reserved schedule.monday \n"
+                        "session.mouse= \n");
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Saving as compare-and-swap: the file is written only when it holds what was read, seen
+// byte for byte (a same-size edit with its time put back included) and by name (a file
+// renamed over it, a link swapped to another file); and the writers' lock, which leaves
+// nothing beside the file and ends with its holder.
+#include "settings/compare_and_swap.h"
+#include "settings/save_lock.h"
+#include "settings/settings_file.h"
+#include "settings/working_vars.h"
+#include "settings_test_support.h"
+
+#include <csignal>
+#include <sys/time.h>
+
+namespace {
+
+class Swap : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    std::string path = dir.file("tamrk.inf");
+    Bytes original = default_settings_image();
+    void SetUp() override {
+        set_startup_defaults();
+        name_settings_file(path);
+        write_bytes(path, original);
+        load_settings();
+        poll_period = 42; // the sysop's edit
+    }
+    static Bytes other_program_bytes() {
+        Bytes other = default_settings_image();
+        put_word(other, OFF_POLL_PERIOD, 9);
+        return other;
+    }
+};
+
+TEST_F(Swap, UnchangedFileIsWritten) {
+    DiskState now;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+    EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 42);
+    // The written file is what the next save expects.
+    poll_period = 43;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+    EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 43);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+}
+
+// Same size, same modification time: only the bytes tell.
+TEST_F(Swap, SameSizeEditWithItsTimePutBackIsAChange) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const Bytes other = other_program_bytes();
+    ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+
+    DiskState now;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
+    EXPECT_EQ(read_bytes(path), other);
+    EXPECT_EQ(now.bytes, other);
+    // Once the change is taken in (the sysop chose Overwrite), the save goes ahead.
+    accept_disk_state(now);
+    ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+    EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 42);
+}
+
+// Read again by name: the file loaded is still open nowhere, and a new one renamed over
+// it is what counts.
+TEST_F(Swap, FileRenamedOverItIsAChange) {
+    write_bytes(dir.file("new"), other_program_bytes());
+    ASSERT_EQ(rename(dir.file("new").c_str(), path.c_str()), 0);
+    DiskState now;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
+    EXPECT_EQ(read_bytes(path), other_program_bytes());
+}
+
+TEST_F(Swap, FileRenamedOverItWithTheSameBytesIsNoChange) {
+    write_bytes(dir.file("new"), original);
+    ASSERT_EQ(rename(dir.file("new").c_str(), path.c_str()), 0);
+    DiskState now;
+    EXPECT_EQ(save_unless_changed(now), SwapResult::written);
+}
+
+TEST_F(Swap, FileMadeOrRemovedMeanwhileIsAChange) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    DiskState now;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
+    EXPECT_EQ(now.presence, DiskState::missing);
+    EXPECT_FALSE(access(path.c_str(), F_OK) == 0);
+
+    // Missing at load, there at save.
+    load_settings();
+    write_bytes(path, original);
+    ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
+    EXPECT_EQ(read_bytes(path), original);
+}
+
+// The settings name leads elsewhere at save than at load, to a file with the same bytes:
+// changed. The link swapped is the name itself, or a directory on the way. Taken in, the
+// save writes under the name resolved at load.
+struct LinkSwap {
+    const char* name;
+    const char* settings_name; // under the scratch directory
+    const char* link;          // the link that is swapped
+    const char* at_load;       // what it leads to at load, and then at save
+    const char* at_save;
+    const char* file_at_load; // the files these lead to
+    const char* file_at_save;
+};
+
+const LinkSwap LINK_SWAPS[] = {
+    {"the name", "link", "link", "a/t.inf", "b/t.inf", "a/t.inf", "b/t.inf"},
+    {"the name, in one directory", "link", "link", "a/t.inf", "a/u.inf", "a/t.inf", "a/u.inf"},
+    {"a directory on the way", "d/t.inf", "d", "a", "b", "a/t.inf", "b/t.inf"},
+};
+
+TEST_F(Swap, SwappedLinkIsAChange) {
+    ASSERT_EQ(mkdir(dir.file("a").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("b").c_str(), 0700), 0);
+    for (const LinkSwap& c : LINK_SWAPS) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"a/t.inf", "a/u.inf", "b/t.inf"})
+            write_bytes(dir.file(file), original);
+        const std::string link = dir.file(c.link);
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(c.at_load, link.c_str()), 0);
+        name_settings_file(dir.file(c.settings_name));
+        load_settings();
+        poll_period = 42;
+
+        ASSERT_EQ(unlink(link.c_str()), 0);
+        ASSERT_EQ(symlink(c.at_save, link.c_str()), 0);
+        DiskState now;
+        ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
+        EXPECT_EQ(read_bytes(dir.file(c.file_at_load)), original);
+        EXPECT_EQ(read_bytes(dir.file(c.file_at_save)), original);
+        EXPECT_EQ(now.bytes, original) << "the bytes under the name resolved at load";
+
+        accept_disk_state(now);
+        ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+        EXPECT_EQ(get_word(read_bytes(dir.file(c.file_at_load)), OFF_POLL_PERIOD), 42);
+        EXPECT_EQ(read_bytes(dir.file(c.file_at_save)), original);
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+}
+
+// The lock excludes a second writer, in this process or another, and leaves no file.
+TEST_F(Swap, LockExcludesOtherWritersAndLeavesNothing) {
+    const int dir_fd = loaded_settings.location.dir_fd;
+    SaveLock held;
+    ASSERT_TRUE(take_save_lock(dir_fd, held));
+    SaveLock second;
+    EXPECT_FALSE(take_save_lock(dir_fd, second, 0));
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    const ChildOutcome child = run_in_child(
+        [] {
+            DiskState now;
+            save_lock_wait_ms = 200;
+            return int(save_unless_changed(now));
+        },
+        false);
+    EXPECT_EQ(child.result, int(SwapResult::failed)) << "the other writer waited, then gave up";
+    EXPECT_EQ(child.error, EWOULDBLOCK);
+    EXPECT_EQ(read_bytes(path), original);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+    release_save_lock(held);
+    EXPECT_TRUE(take_save_lock(dir_fd, second, 0));
+    release_save_lock(second);
+}
+
+// A writer killed while it holds the lock leaves it free for the next one at once.
+TEST_F(Swap, LockEndsWithAWriterKilledHoldingIt) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SaveLock lock;
+        if (!take_save_lock(loaded_settings.location.dir_fd, lock)) _exit(1);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    SaveLock lock;
+    EXPECT_FALSE(take_save_lock(loaded_settings.location.dir_fd, lock, 0));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(take_save_lock(loaded_settings.location.dir_fd, lock, 0));
+    release_save_lock(lock);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+}
+
+} // namespace

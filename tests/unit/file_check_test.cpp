@@ -1,0 +1,81 @@
+// What check finds in the bytes of a settings file.
+#include "settings/file_check.h"
+#include "settings_test_support.h"
+
+#include <string>
+
+namespace {
+
+struct CheckCase {
+    const char* what;
+    std::function<void(Bytes&)> make;
+    std::vector<std::string> keys; // the keys of the findings, in order
+};
+
+TEST(FileCheck, FindingsOfCraftedFiles) {
+    const std::vector<CheckCase> cases = {
+        {"the default file", [](Bytes&) {}, {}},
+        {"version 3021", [](Bytes& b) { put_word(b, 0, 3021); }, {}},
+        {"newer", [](Bytes& b) { put_word(b, 0, 3033); }, {"version"}},
+        {"older generation",
+         [](Bytes& b) {
+             b.assign(745, 0);
+             put_word(b, 0, 3020);
+         },
+         {"version"}},
+        {"too old", [](Bytes& b) { put_word(b, 0, 2599); }, {"version"}},
+        {"one byte", [](Bytes& b) { b.resize(1); }, {"version"}},
+        {"longer than 843", [](Bytes& b) { b.resize(844); }, {"file"}},
+        {"color above 0xFF",
+         [](Bytes& b) { put_word(b, OFF_NORMAL_COLOR, 0x130); },
+         {"colors.menu.normal"}},
+        {"alarm 4",
+         [](Bytes& b) { put_word(b, OFF_SCHEDULE + 16 * 2 + 14, 4); },
+         {"schedule.tuesday.alarm"}},
+        {"unknown bits",
+         [](Bytes& b) { put_word(b, OFF_SESSION_FLAGS, 0x0108); },
+         {"session.other_bits"}},
+        {"offset outside", [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 513); }, {"files.prm"}},
+        {"offset 0 means unset", [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 0); }, {}},
+        {"string of 64",
+         [](Bytes& b) {
+             b.resize(843, 0);
+             put_word(b, OFF_HELP_OFFSET, 400);
+             std::memset(b.data() + OFF_STRINGS + 400, 'h', 64);
+         },
+         {"files.help"}},
+        {"no terminator",
+         [](Bytes& b) {
+             b.resize(843, 0);
+             put_word(b, OFF_HELP_OFFSET, 500);
+             std::memset(b.data() + OFF_STRINGS + 500, 'h', 13);
+         },
+         {"files.help"}},
+    };
+    for (const CheckCase& c : cases) {
+        Bytes image = default_settings_image();
+        c.make(image);
+        std::vector<std::string> keys;
+        for (const Finding& finding : file_findings(image, true)) keys.push_back(finding.key);
+        EXPECT_EQ(keys, c.keys) << c.what;
+    }
+}
+
+TEST(FileCheck, AFileCutShortOfItsEndSaysSo) {
+    const std::vector<Finding> findings = file_findings(Bytes(900, 0), false);
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings[0].key, "file");
+    EXPECT_EQ(findings[0].message, "over 900 bytes, longer than 843 (the rest is not read)");
+}
+
+TEST(FileCheck, OldGenerationPathsAreCheckedInTheOlderLayout) {
+    Bytes old(745, 0);
+    put_word(old, 0, 3000);
+    put_word(old, OFF_PRM_OFFSET - 98, 600); // outside the string area
+    const std::vector<Finding> findings = file_findings(old, true);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].key, "version");
+    EXPECT_EQ(findings[1].key, "files.prm");
+}
+
+} // namespace
