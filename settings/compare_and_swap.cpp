@@ -160,7 +160,7 @@ SwapResult save_unless_changed(DiskState& now) {
     if (settings_use_save_lock && dir_fd >= 0 && !take_save_lock(dir_fd, lock) &&
         errno == EWOULDBLOCK) {
         // Another writer holds the lock far longer than a save takes.
-        save_failure = SaveFailure::system_error;
+        save_failure = SaveFailure::lock_busy;
         save_error = errno;
         return SwapResult::failed;
     }

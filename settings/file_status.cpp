@@ -73,6 +73,8 @@ const char* save_failure_reason(SaveFailure failure, int error) {
         return "the name became a symbolic link after loading";
     case SaveFailure::other_file:
         return "another file took its place after loading";
+    case SaveFailure::lock_busy:
+        return "another program has been writing it for too long";
     }
     return "";
 }

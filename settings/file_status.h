@@ -39,7 +39,8 @@ enum class SaveFailure {
     not_regular,  // the name is not a regular file
     unsafe_link,  // the name is a link that is not followed
     name_changed, // the final name became a symbolic link after load
-    other_file    // a file with other hard links took the name's place after load
+    other_file,   // a file with other hard links took the name's place after load
+    lock_busy     // another writer held the writers' lock all the time a writer waits
 };
 
 // Filled by save_settings.

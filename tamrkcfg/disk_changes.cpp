@@ -3,6 +3,7 @@
 // while a person edits and so compares (and merges) at the end instead.
 #include "tamrkcfg/disk_changes.h"
 
+#include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
@@ -21,7 +22,7 @@ bool take(int dir_fd, int& status) {
     if (!settings_use_save_lock || dir_fd < 0) return true;
     if (take_save_lock(dir_fd, command_lock)) return true;
     if (errno != EWOULDBLOCK) return true; // a directory that can't be locked: compare only
-    status = trouble(settings_file_name, "another program has been writing it for too long");
+    status = trouble(settings_file_name, save_failure_reason(SaveFailure::lock_busy, 0));
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -81,20 +83,12 @@ std::vector<std::pair<std::string, std::string>> twenty_changes() {
     return changes;
 }
 
-// One round: a new file, then the twenty setters at once, each held between its compare
-// and its write. Returns how many of the changes are in the file at the end.
-int one_round(const TempDir& dir, const std::vector<std::string>& env) {
-    if (run(dir.path(), {"new", "--force"}) != 0) return -1;
-    const auto changes = twenty_changes();
-    std::vector<pid_t> setters;
-    for (const auto& [key, value] : changes)
-        setters.push_back(start(dir.path(), {"set", key + "=" + value}, env));
-    for (pid_t setter : setters) EXPECT_EQ(finish(setter), 0);
+// A dump's lines as key and value, blanks and comments left out.
+std::map<std::string, std::string> dumped_values(const TempDir& dir) {
     const std::string dump_file = dir.file("dump.txt");
-    if (run(dir.path(), {"dump"}, {}, dump_file) != 0) return -1;
-    // The dump's lines as key and value, blanks and comments left out.
-    std::istringstream dump(slurp(dump_file));
     std::map<std::string, std::string> values;
+    if (run(dir.path(), {"dump"}, {}, dump_file) != 0) return values;
+    std::istringstream dump(slurp(dump_file));
     for (std::string line; std::getline(dump, line);) {
         const size_t equals = line.find(" = ");
         if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
@@ -102,16 +96,44 @@ int one_round(const TempDir& dir, const std::vector<std::string>& env) {
         const size_t start = line.find_first_not_of(' ', equals + 2);
         values[key] = line.substr(start, line.find(' ', start) - start);
     }
+    return values;
+}
+
+// One writer of a round: its command line, and the key and value it leaves.
+struct Writer {
+    std::vector<std::string> args;
+    std::string key, value;
+};
+
+// One round: a new file (then the setup command, when given), then every writer at once,
+// each held between its compare and its write. Returns how many of the writers' values are
+// in the file at the end.
+int one_round(const TempDir& dir, const std::vector<std::string>& env,
+              const std::vector<Writer>& writers, const std::vector<std::string>& setup = {}) {
+    if (run(dir.path(), {"new", "--force"}) != 0) return -1;
+    if (!setup.empty() && run(dir.path(), setup) != 0) return -1;
+    std::vector<pid_t> started;
+    for (const Writer& writer : writers) started.push_back(start(dir.path(), writer.args, env));
+    for (pid_t writer : started) EXPECT_EQ(finish(writer), 0);
+    std::map<std::string, std::string> values = dumped_values(dir);
     int found = 0;
-    for (const auto& [key, value] : changes) found += values[key] == value;
+    for (const Writer& writer : writers) found += values[writer.key] == writer.value;
     return found;
+}
+
+std::vector<Writer> twenty_setters() {
+    std::vector<Writer> writers;
+    for (const auto& [key, value] : twenty_changes())
+        writers.push_back({{"set", key + "=" + value}, key, value});
+    return writers;
 }
 
 TEST(ConcurrentWriters, TwentySettersAtOnceAllWin) {
     TempDir dir;
+    const std::vector<Writer> writers = twenty_setters();
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(one_round(dir, {"TAMRKCFG_TEST_HOLD_MS=10"}), 20);
+        ASSERT_EQ(one_round(dir, {"TAMRKCFG_TEST_HOLD_MS=10"}, writers), 20);
     }
 }
 
@@ -119,11 +141,58 @@ TEST(ConcurrentWriters, TwentySettersAtOnceAllWin) {
 // at the same moment, and changes are lost.
 TEST(ConcurrentWriters, WithoutTheLockChangesAreLost) {
     TempDir dir;
+    const std::vector<Writer> writers = twenty_setters();
     int lost_rounds = 0;
     for (int round = 0; round < 3; ++round)
-        if (one_round(dir, {"TAMRKCFG_TEST_HOLD_MS=200", "TAMRKCFG_TEST_NO_LOCK=1"}) < 20)
+        if (one_round(dir, {"TAMRKCFG_TEST_HOLD_MS=200", "TAMRKCFG_TEST_NO_LOCK=1"}, writers) < 20)
             ++lost_rounds;
     EXPECT_EQ(lost_rounds, 3);
+}
+
+// reset is a read-modify-write as set is: ten resets of keys set beforehand and ten sets
+// of other keys, all at once, all win.
+TEST(ConcurrentWriters, ResetsAndSetsAtOnceAllWin) {
+    TempDir dir;
+    ASSERT_EQ(run(dir.path(), {"new"}), 0);
+    std::map<std::string, std::string> defaults = dumped_values(dir);
+    std::vector<Writer> writers;
+    std::vector<std::string> setup = {"set"};
+    const auto changes = twenty_changes();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const auto& [key, value] = changes[i];
+        if (i % 2 == 0) {
+            writers.push_back({{"set", key + "=" + value}, key, value});
+        } else {
+            setup.push_back(key + "=" + value);
+            writers.push_back({{"reset", key}, key, defaults[key]});
+        }
+    }
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(one_round(dir, {"TAMRKCFG_TEST_HOLD_MS=10"}, writers, setup), 20);
+    }
+}
+
+// load replaces the file under the lock: started while a set holds it, it waits its turn
+// and then writes its text whole, so the file ends as the text says, not as the set left
+// it over what load read.
+TEST(ConcurrentWriters, LoadWaitsForAWriterThatHoldsTheLock) {
+    TempDir dir;
+    ASSERT_EQ(run(dir.path(), {"new"}), 0);
+    const std::string text = dir.file("node.txt");
+    std::ofstream(text) << "# tamrk settings, text form 1\nsession.blank_minutes = 9\n";
+    const std::string mark = dir.file("held");
+    const pid_t setter = start(dir.path(), {"set", "session.poll_period=17"},
+                               {"TAMRKCFG_TEST_HOLD_MS=500", "TAMRKCFG_TEST_HELD_MARK=" + mark});
+    for (int i = 0; i < 1000 && access(mark.c_str(), F_OK) != 0; ++i) usleep(10000);
+    ASSERT_EQ(access(mark.c_str(), F_OK), 0) << "the setter never reached its write";
+    const std::string out = dir.file("out");
+    EXPECT_EQ(run(dir.path(), {"load", "--base", "default", text}, {}, out), 0)
+        << slurp(out + ".err");
+    EXPECT_EQ(finish(setter), 0);
+    std::map<std::string, std::string> values = dumped_values(dir);
+    EXPECT_EQ(values["session.blank_minutes"], "9");
+    EXPECT_EQ(values["session.poll_period"], "5") << "load came second and set every key";
 }
 
 // A writer that takes no lock (another program) writes between set's read and its
@@ -201,16 +270,39 @@ class ChangedOnDisk : public ::testing::Test {
     TempDir dir;
     std::string path = dir.file("tamrk.inf");
     std::string out = dir.file("out");
-    void SetUp() override { ASSERT_EQ(run(dir.path(), {"new"}), 0); }
+    std::string base; // the file as the editor reads it
+    void SetUp() override {
+        ASSERT_EQ(run(dir.path(), {"new"}), 0);
+        base = slurp(path);
+    }
     std::string get(const std::string& key) {
         run(dir.path(), {"get", key}, {}, out);
         return slurp(out);
+    }
+    // What a save of bytes with pairs set writes, made by tamrkcfg on a copy.
+    std::string set_on_copy(const std::string& bytes, const std::vector<std::string>& pairs) {
+        const std::string copy_dir = dir.file("copy");
+        mkdir(copy_dir.c_str(), 0700);
+        std::ofstream(copy_dir + "/tamrk.inf", std::ios::binary) << bytes;
+        std::vector<std::string> args = {"set"};
+        args.insert(args.end(), pairs.begin(), pairs.end());
+        EXPECT_EQ(run(copy_dir, args), 0);
+        return slurp(copy_dir + "/tamrk.inf");
+    }
+    // Another program's own file renamed over the settings, as a restore or an editor
+    // that writes a new file does.
+    void renamed_over(const std::string& bytes) {
+        std::ofstream(dir.file("other.new"), std::ios::binary) << bytes;
+        ASSERT_EQ(rename(dir.file("other.new").c_str(), path.c_str()), 0);
     }
     PtyOptions options() const {
         PtyOptions o;
         o.cwd = dir.path();
         o.env = {{"TZ", "UTC"}};
         return o;
+    }
+    static void main_menu_up(PtySession& s) {
+        ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
     }
     // The sysop's edit: the poll period becomes 9.
     static void edit_poll_period(PtySession& s) {
@@ -226,6 +318,16 @@ class ChangedOnDisk : public ::testing::Test {
         s.send(keys::esc);
         ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Poll period"); })) << s.dump();
     }
+    // A switch of Session control flipped by its hot key.
+    static void flip_switch(PtySession& s, const char* hot_key) {
+        s.send("s");
+        ASSERT_TRUE(s.wait_for_text("Poll period") && s.wait_quiet()) << s.dump();
+        s.send(hot_key);
+        ASSERT_TRUE(s.wait_quiet());
+        s.send(keys::esc);
+        ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Poll period"); })) << s.dump();
+        ASSERT_TRUE(s.wait_quiet());
+    }
     static bool window_up(PtySession& s) {
         return s.wait_for_text("The file was changed by another program since it was read") &&
                s.wait_for_text("Back") && s.wait_quiet();
@@ -234,16 +336,21 @@ class ChangedOnDisk : public ::testing::Test {
 
 const char TITLE[] = "The file was changed by another program since it was read";
 
+// The other program renames its own file into place, with a reserved byte and a color
+// changed; the sysop changed the poll period. Merge writes all three, and the bytes are
+// those of a save of the other program's file with the sysop's edit made in it.
 TEST_F(ChangedOnDisk, MergeKeepsBothAndAThirdChangeAsksAgain) {
     PtySession s(tamsetup_binary(), {"tamrk.inf"}, options());
-    ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+    main_menu_up(s);
     edit_poll_period(s);
-    ASSERT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}), 0);
+    renamed_over(set_on_copy(base, {"reserved.92=00 00 00 00 00 00 00 00 5a 00 00 00 00 00 00 00",
+                                    "colors.chat.label=0x4E"}));
     s.send("q");
     ASSERT_TRUE(window_up(s)) << s.dump();
     EXPECT_TRUE(s.screen_contains(" Merge ")) << s.dump();
     // A third change while the window waits: Merge looks again and asks again.
     ASSERT_EQ(run(dir.path(), {"set", "colors.chat.info=0x4F"}), 0);
+    const std::string theirs = slurp(path);
     s.send("m");
     ASSERT_TRUE(s.wait_quiet(500));
     ASSERT_FALSE(s.exited()) << s.dump();
@@ -254,16 +361,18 @@ TEST_F(ChangedOnDisk, MergeKeepsBothAndAThirdChangeAsksAgain) {
     EXPECT_EQ(get("session.poll_period"), "9\n");
     EXPECT_EQ(get("colors.chat.label"), "0x4E\n");
     EXPECT_EQ(get("colors.chat.info"), "0x4F\n");
+    EXPECT_TRUE(slurp(path) == set_on_copy(theirs, {"session.poll_period=9"}));
 }
 
 TEST_F(ChangedOnDisk, ConflictListsTheFieldAndOverwriteWritesOurs) {
     PtySession s(tamsetup_binary(), {"tamrk.inf"}, options());
-    ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+    main_menu_up(s);
     edit_poll_period(s);
     ASSERT_EQ(run(dir.path(), {"set", "session.poll_period=33", "colors.chat.label=0x4E"}), 0);
     s.send("q");
     ASSERT_TRUE(window_up(s)) << s.dump();
     EXPECT_TRUE(s.screen_contains("session.poll_period")) << s.dump();
+    EXPECT_FALSE(s.screen_contains("colors.chat.label")) << "changed there only: no conflict";
     EXPECT_FALSE(s.screen_contains(" Merge ")) << s.dump();
     // Every row of both windows fills its frame: nothing of the screen under it shows.
     for (int row = 6; row < 15; ++row) {
@@ -274,16 +383,17 @@ TEST_F(ChangedOnDisk, ConflictListsTheFieldAndOverwriteWritesOurs) {
     }
     s.send("o");
     ASSERT_TRUE(s.wait_exit()) << s.dump();
-    EXPECT_EQ(get("session.poll_period"), "9\n");
-    EXPECT_EQ(get("colors.chat.label"), "0x6E\n") << "the sysop's settings as they stand";
+    // The sysop's settings as they stand: the file as read with the edit, nothing of theirs.
+    EXPECT_TRUE(slurp(path) == set_on_copy(base, {"session.poll_period=9"}));
 }
 
 // Back by mouse: nothing written, the main menu with the edit still there (a second
 // "Quit and save" asks again, and Overwrite then writes the edit).
 TEST_F(ChangedOnDisk, BackWritesNothingAndKeepsTheEdits) {
     ASSERT_EQ(run(dir.path(), {"set", "session.mouse=yes"}), 0);
+    base = slurp(path);
     PtySession s(tamsetup_binary(), {"tamrk.inf"}, options());
-    ASSERT_TRUE(s.wait_for_text(" Exit and abandon  ") && s.wait_quiet()) << s.dump();
+    main_menu_up(s);
     edit_poll_period(s);
     ASSERT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}), 0);
     const std::string theirs = slurp(path);
@@ -299,13 +409,42 @@ TEST_F(ChangedOnDisk, BackWritesNothingAndKeepsTheEdits) {
     ASSERT_TRUE(s.wait_quiet());
     EXPECT_FALSE(s.exited());
     EXPECT_TRUE(s.screen_contains(" Exit and abandon  ")) << s.dump();
-    EXPECT_EQ(slurp(path), theirs);
+    EXPECT_TRUE(slurp(path) == theirs) << "the file as the other program left it";
+    // The edit is still there: Session control shows it.
+    s.send("s");
+    ASSERT_TRUE(s.wait_for_text("Poll period : 9  sec")) << s.dump();
+    s.send(keys::esc);
+    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("Poll period"); })) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
 
     s.send("q");
     ASSERT_TRUE(window_up(s)) << s.dump();
     s.send("o");
     ASSERT_TRUE(s.wait_exit()) << s.dump();
-    EXPECT_EQ(get("session.poll_period"), "9\n");
+    EXPECT_TRUE(slurp(path) == set_on_copy(base, {"session.poll_period=9"}));
+}
+
+// Two editors on one file, each flipping one switch and saving: the second is told, and
+// Merge keeps the first one's switch as well as its own.
+TEST_F(ChangedOnDisk, TwoEditorsEachFlippingASwitchBothWin) {
+    PtySession first(tamsetup_binary(), {"tamrk.inf"}, options());
+    PtySession second(tamsetup_binary(), {"tamrk.inf"}, options());
+    main_menu_up(first);
+    main_menu_up(second);
+    flip_switch(first, "c");  // Caller ring: blocked
+    flip_switch(second, "v"); // Verify quit: no
+    first.send("q");
+    ASSERT_TRUE(first.wait_exit()) << first.dump();
+    EXPECT_EQ(first.exit_code(), 0);
+    const std::string first_wrote = slurp(path);
+    EXPECT_TRUE(first_wrote == set_on_copy(base, {"session.caller_ring=blocked"}));
+    second.send("q");
+    ASSERT_TRUE(window_up(second)) << second.dump();
+    second.send("m");
+    ASSERT_TRUE(second.wait_exit()) << second.dump();
+    EXPECT_EQ(second.exit_code(), 0);
+    EXPECT_TRUE(slurp(path) ==
+                set_on_copy(base, {"session.caller_ring=blocked", "session.verify_quit=no"}));
 }
 
 } // namespace

@@ -96,31 +96,53 @@ TEST_F(Swap, FileMadeOrRemovedMeanwhileIsAChange) {
     EXPECT_EQ(read_bytes(path), original);
 }
 
-// The settings name is a link; at save it leads to another file, even one with the same
-// bytes: changed. Taken in, the save writes under the name resolved at load.
+// The settings name leads elsewhere at save than at load, to a file with the same bytes:
+// changed. The link swapped is the name itself, or a directory on the way. Taken in, the
+// save writes under the name resolved at load.
+struct LinkSwap {
+    const char* name;
+    const char* settings_name; // under the scratch directory
+    const char* link;          // the link that is swapped
+    const char* at_load;       // what it leads to at load, and then at save
+    const char* at_save;
+    const char* file_at_load; // the files these lead to
+    const char* file_at_save;
+};
+
+const LinkSwap LINK_SWAPS[] = {
+    {"the name", "link", "link", "a/t.inf", "b/t.inf", "a/t.inf", "b/t.inf"},
+    {"the name, in one directory", "link", "link", "a/t.inf", "a/u.inf", "a/t.inf", "a/u.inf"},
+    {"a directory on the way", "d/t.inf", "d", "a", "b", "a/t.inf", "b/t.inf"},
+};
+
 TEST_F(Swap, SwappedLinkIsAChange) {
     ASSERT_EQ(mkdir(dir.file("a").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(dir.file("b").c_str(), 0700), 0);
-    write_bytes(dir.file("a/t.inf"), original);
-    write_bytes(dir.file("b/t.inf"), original);
-    const std::string link = dir.file("link");
-    ASSERT_EQ(symlink("a/t.inf", link.c_str()), 0);
-    name_settings_file(link);
-    load_settings();
-    poll_period = 42;
+    for (const LinkSwap& c : LINK_SWAPS) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : {"a/t.inf", "a/u.inf", "b/t.inf"})
+            write_bytes(dir.file(file), original);
+        const std::string link = dir.file(c.link);
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(c.at_load, link.c_str()), 0);
+        name_settings_file(dir.file(c.settings_name));
+        load_settings();
+        poll_period = 42;
 
-    ASSERT_EQ(unlink(link.c_str()), 0);
-    ASSERT_EQ(symlink("b/t.inf", link.c_str()), 0);
-    DiskState now;
-    ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
-    EXPECT_EQ(read_bytes(dir.file("a/t.inf")), original);
-    EXPECT_EQ(read_bytes(dir.file("b/t.inf")), original);
-    EXPECT_EQ(now.bytes, original) << "the bytes under the name resolved at load";
+        ASSERT_EQ(unlink(link.c_str()), 0);
+        ASSERT_EQ(symlink(c.at_save, link.c_str()), 0);
+        DiskState now;
+        ASSERT_EQ(save_unless_changed(now), SwapResult::changed);
+        EXPECT_EQ(read_bytes(dir.file(c.file_at_load)), original);
+        EXPECT_EQ(read_bytes(dir.file(c.file_at_save)), original);
+        EXPECT_EQ(now.bytes, original) << "the bytes under the name resolved at load";
 
-    accept_disk_state(now);
-    ASSERT_EQ(save_unless_changed(now), SwapResult::written);
-    EXPECT_EQ(get_word(read_bytes(dir.file("a/t.inf")), OFF_POLL_PERIOD), 42);
-    EXPECT_EQ(read_bytes(dir.file("b/t.inf")), original);
+        accept_disk_state(now);
+        ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+        EXPECT_EQ(get_word(read_bytes(dir.file(c.file_at_load)), OFF_POLL_PERIOD), 42);
+        EXPECT_EQ(read_bytes(dir.file(c.file_at_save)), original);
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
 }
 
 // The lock excludes a second writer, in this process or another, and leaves no file.

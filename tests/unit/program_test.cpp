@@ -2,6 +2,7 @@
 // "Exit and abandon", the screen and cursor put back, and a save that fails.
 #include "editors/menu_tree.h"
 #include "input/mouse.h"
+#include "settings/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/program.h"
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -172,6 +174,27 @@ TEST_F(Program, FailedSaveSaysWhyAndStaysInTheMainMenu) {
     EXPECT_FALSE(file_exists("no-such-dir"));
     EXPECT_EQ(main_menu.is_open, 1);
     EXPECT_EQ(term.restores, 0) << "the program has not ended";
+}
+
+// Another writer holding the writers' lock all the time the save waits: nothing written,
+// the reason in the program's words, the main menu with every edit kept.
+TEST_F(Program, SaveWhileAnotherWriterHoldsTheLockSaysSo) {
+    const int dir_fd = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir_fd, 0);
+    SaveLock held;
+    ASSERT_TRUE(take_save_lock(dir_fd, held));
+    save_lock_wait_ms = 50;
+    term.type("q");
+    run_until_idle({});
+    EXPECT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top + 2, 52),
+              "   another program has been writing it for too long ");
+    EXPECT_FALSE(file_exists("tamrk.inf"));
+    EXPECT_EQ(main_menu.is_open, 1);
+    release_save_lock(held);
+    close(dir_fd);
+    reset_save_lock_state();
 }
 
 TEST_F(Program, AfterAFailedSaveTheMenuGoesOnAndCanStillBeLeft) {

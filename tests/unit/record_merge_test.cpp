@@ -225,6 +225,83 @@ TEST_F(Merge, FieldByField) {
     }
 }
 
+// One side's change alone, merged: the result is byte for byte what a save of that side
+// writes. Above all for the paths, whose lengths move what the string area leaves after
+// them: a shorter or longer path, and that byte itself.
+struct OneSide {
+    const char* name;
+    Edit edit;
+    RawEdit raw; // bytes another program might write (theirs only)
+};
+
+const OneSide ONE_SIDE[] = {
+    {"a shorter path", [] { set_path(prm_path, "A.PRM"); }, no_bytes},
+    {"a longer path", [] { set_path(help_path, "C:\\TAMRIK\\HELP\\TAMRK.HLP"); }, no_bytes},
+    {"two paths, one shorter, one longer",
+     [] {
+         set_path(prm_path, "P.PRM");
+         set_path(abort_path, "C:\\A\\VERY\\LONG\\ABORT\\NAME.ABT");
+     },
+     no_bytes},
+    {"the byte after the paths", nothing, [](Bytes& b) { b[b.size() - 1] = 0x77; }},
+    {"a path and then the byte after it", [] { set_path(prm_path, "Q.PRM"); },
+     [](Bytes& b) { b[b.size() - 1] = 0x66; }},
+    {"reserved bytes", nothing, [](Bytes& b) { b[250] = 0xA5; }},
+    {"switch bits no switch knows", nothing,
+     [](Bytes& b) {
+         put_word(b, OFF_SESSION_FLAGS, uint16_t(get_word(b, OFF_SESSION_FLAGS) | 0x8000));
+     }},
+    {"a color and a number",
+     [] {
+         border_color = 0x4E;
+         poll_period = 31;
+     },
+     no_bytes},
+};
+
+TEST_F(Merge, OneSideAloneGivesThatSidesBytes) {
+    for (const OneSide& c : ONE_SIDE) {
+        SCOPED_TRACE(c.name);
+        // Theirs alone: the merge writes what a save of their file writes.
+        write_bytes(path, base_bytes);
+        load_settings_from(path.c_str());
+        c.edit();
+        Bytes theirs = settings_save_image();
+        c.raw(theirs);
+        write_bytes(path, theirs);
+        load_settings_from(path.c_str());
+        const Bytes theirs_saved = settings_save_image();
+        write_bytes(path, base_bytes);
+        load_settings_from(path.c_str());
+        write_bytes(path, theirs);
+        FieldMerge merge = merge_fields(values_of_disk_state(expected_disk_state()),
+                                        values_of_disk_state(look_at_disk()), read_all_fields());
+        EXPECT_TRUE(merge.conflicts.empty());
+        store_all_fields(merge.merged);
+        EXPECT_EQ(settings_save_image(), theirs_saved) << "theirs alone";
+
+        // Ours alone, over a file whose only change is what every save rewrites.
+        write_bytes(path, base_bytes);
+        load_settings_from(path.c_str());
+        c.edit();
+        Bytes ours_bytes = settings_save_image();
+        c.raw(ours_bytes);
+        take_settings_bytes(&ours_bytes);
+        const Bytes ours = settings_save_image();
+        Bytes rewritten = base_bytes;
+        put_word(rewritten, OFF_VERSION, 3025);
+        write_bytes(path, rewritten);
+        const DiskState now = look_at_disk();
+        ASSERT_FALSE(same_disk_state(now, expected_disk_state()));
+        merge = merge_fields(values_of_disk_state(expected_disk_state()), values_of_disk_state(now),
+                             read_all_fields());
+        EXPECT_TRUE(merge.conflicts.empty());
+        EXPECT_TRUE(merge.changed_there.empty());
+        store_all_fields(merge.merged);
+        EXPECT_EQ(settings_save_image(), ours) << "ours alone";
+    }
+}
+
 // Decoding the other side leaves the sysop's settings exactly as they stood.
 TEST_F(Merge, LookingAtTheOtherSideKeepsOurs) {
     load_settings_from(path.c_str());

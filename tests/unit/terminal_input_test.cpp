@@ -249,7 +249,7 @@ class KeypadByDescription : public PtyInput, public ::testing::WithParamInterfac
 };
 
 TEST_P(KeypadByDescription, KeysArriveAsTheKeypadsOwnCodes) {
-    const bool putty = std::string(GetParam()) == "putty";
+    const bool putty = std::string(GetParam()).starts_with("putty");
     std::vector<BytesCase> cases = {
         {"\x1bOp", {0x5230}},
         {"\x1bOq", {0x4F31}},
@@ -304,7 +304,8 @@ TEST_P(KeypadByDescription, KeysArriveAsTheKeypadsOwnCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Families, KeypadByDescription,
                          ::testing::Values("xterm-256color", "xterm", "putty", "screen",
-                                           "tmux-256color", "linux"),
+                                           "tmux-256color", "linux", "putty-256color",
+                                           "rxvt-unicode", "xterm-16color", "vt100"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
