@@ -26,7 +26,7 @@
 // small change such as one typed character. The writer diffs the cell buffer against what
 // the terminal shows, keeps track of the terminal's cursor and attributes, and picks the
 // shortest cursor move and attribute change from the terminal's own description.
-// ncurses still sets the terminal up, decodes its input, and draws the size notice.
+// ncurses still sets the terminal up, names its keys, and draws the size notice.
 
 namespace {
 

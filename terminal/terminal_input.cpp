@@ -1,5 +1,6 @@
-// Reading the terminal through curses: the input modes, what has arrived, and the sleep
-// until more arrives. Decoding what was read is key_decoder.cpp's.
+// Reading the terminal: the input modes set through curses, one read of all that has
+// arrived, the keys named from the description's table, and a started sequence held back
+// for its rest. Decoding what was read is key_decoder.cpp's.
 #include "terminal/terminal_input.h"
 
 #include <cerrno>
