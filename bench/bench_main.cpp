@@ -1,66 +1,38 @@
 // The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
 // it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
 //
-//     tamsetup_bench [--quick | --companion]
+//     tamsetup_bench [--quick] [--side-by-side | --companion]
 //
 // --quick shortens the idle measurement (20 s instead of 120 s) and the companion's runs
-// for a fast look; --companion runs only the tamrkcfg figures.
+// for a fast look; --side-by-side runs only the figures set beside dialog and whiptail,
+// --companion only the tamrkcfg figures.
+#include "companion.h"
+#include "figures.h"
 #include "least_bytes.h"
+#include "side_by_side.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Figure {
-    std::string name;
-    std::string unit;
-    std::vector<double> values;
-    std::string target; // empty: no target
-    bool (*met)(double worst) = nullptr;
-};
-
-std::vector<Figure> figures;
-
-Figure& figure(const std::string& name, const std::string& unit, const std::string& target = "",
-               bool (*met)(double) = nullptr) {
-    for (Figure& f : figures)
-        if (f.name == name) return f;
-    figures.push_back({name, unit, {}, target, met});
-    return figures.back();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    size_t index = size_t(p / 100.0 * double(v.size() - 1) + 0.5);
-    return v[std::min(index, v.size() - 1)];
+// The program measured: the one built beside the bench, or TAMSETUP_BENCH_BINARY (an
+// earlier build, for a before-and-after comparison in the same harness).
+std::string ours() {
+    const char* other = std::getenv("TAMSETUP_BENCH_BINARY");
+    return other && *other ? other : tamsetup_binary();
 }
 
 double cpu_seconds(const PtySession& s) {
@@ -108,8 +80,8 @@ std::string temp_dir() {
 // One run of the screen-change figures, start-up time and memory.
 void run_changes() {
     std::string dir = temp_dir();
-    Clock::time_point start = Clock::now();
-    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    BenchClock::time_point start = BenchClock::now();
+    PtySession s(ours(), {}, options_in(dir));
     if (!s.wait_until([&] { return main_menu_ready(s); }, 10000)) {
         std::fprintf(stderr, "bench: the main menu did not come up\n%s\n", s.dump().c_str());
         std::exit(1);
@@ -156,14 +128,14 @@ void run_changes() {
 // the last thing the program's answer sets.
 void run_latency(int keys_count) {
     std::string dir = temp_dir();
-    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    PtySession s(ours(), {}, options_in(dir));
     s.wait_until([&] { return main_menu_ready(s); }, 10000);
     s.wait_quiet(200);
     std::vector<double> latencies;
     for (int i = 0; i < keys_count; ++i) {
         const bool down = i % 2 == 0;
         const int row = down ? 8 : 7;
-        Clock::time_point start = Clock::now();
+        BenchClock::time_point start = BenchClock::now();
         s.send(down ? keys::down : keys::up);
         s.wait_until([&] { return s.cursor().row == row; }, 5000);
         latencies.push_back(ms_since(start));
@@ -181,7 +153,7 @@ void run_latency(int keys_count) {
 
 // Makes a settings file with the screen blanker set to one minute, through the program.
 void write_blanker_file(const std::string& dir) {
-    PtySession s(tamsetup_binary(), {}, options_in(dir));
+    PtySession s(ours(), {}, options_in(dir));
     s.wait_until([&] { return main_menu_ready(s); }, 10000);
     s.send("s");
     s.wait_for_text("Screen blank");
@@ -213,8 +185,8 @@ void run_idle(int seconds, int runs_each) {
         IdleRun& r = runs[i];
         r.dir = temp_dir();
         if (i % 2 == 1) write_blanker_file(r.dir);
-        r.session = std::make_unique<PtySession>(tamsetup_binary(), std::vector<std::string>{},
-                                                 options_in(r.dir));
+        r.session =
+            std::make_unique<PtySession>(ours(), std::vector<std::string>{}, options_in(r.dir));
         r.session->wait_until([&] { return main_menu_ready(*r.session); }, 10000);
         r.session->wait_quiet(200);
     }
@@ -224,7 +196,7 @@ void run_idle(int seconds, int runs_each) {
         r.shots.push_back(take_shot(*r.session));
         r.bytes_at_last_shot = r.session->output().size();
     }
-    Clock::time_point start = Clock::now();
+    BenchClock::time_point start = BenchClock::now();
     while (ms_since(start) < seconds * 1000.0) {
         for (IdleRun& r : runs) {
             r.session->pump();
@@ -267,94 +239,63 @@ void run_idle(int seconds, int runs_each) {
     figure("idle measurement period", "s").values.push_back(elapsed);
 }
 
-// One whole process, its output thrown away; milliseconds from spawn to its exit.
-double time_process(const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    Clock::time_point start = Clock::now();
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-        waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench: %s %s failed\n", args[0].c_str(), args[1].c_str());
-        std::exit(1);
+void companion_runs(int runs, int rounds) {
+    for (int i = 0; i < runs; ++i) {
+        const std::string dir = temp_dir();
+        run_companion(rounds, dir);
+        std::filesystem::remove_all(dir);
     }
-    const double ms = ms_since(start);
-    posix_spawn_file_actions_destroy(&actions);
-    return ms;
-}
-
-// The companion as scripts run it: tamrkcfg get and set as whole processes, side by side
-// with git config --get and git config KEY VALUE on a small repository, in turn, so that
-// both see the same state of the machine. Each set changes the value, so each one writes.
-void run_companion(int rounds) {
-    const std::string dir = temp_dir();
-    const std::string tamrkcfg = TAMRKCFG_BINARY;
-    time_process({tamrkcfg, "new"}, dir);
-    time_process({"git", "init", "-q", "."}, dir);
-    time_process({"git", "config", "user.name", "Bench"}, dir);
-    std::vector<double> get, git_get, set, git_set;
-    for (int i = 0; i < rounds; ++i) {
-        const std::string value = std::to_string(5 + i % 2);
-        get.push_back(time_process({tamrkcfg, "get", "session.poll_period"}, dir));
-        git_get.push_back(time_process({"git", "config", "--get", "user.name"}, dir));
-        set.push_back(time_process({tamrkcfg, "set", "session.poll_period=" + value}, dir));
-        git_set.push_back(time_process({"git", "config", "bench.poll", value}, dir));
-    }
-    figure("tamrkcfg get KEY", "ms").values.push_back(median(get));
-    figure("git config --get KEY", "ms").values.push_back(median(git_get));
-    figure("tamrkcfg get / git config --get", "ratio", "<= 0.5", [](double w) {
-        return w <= 0.5;
-    }).values.push_back(median(get) / median(git_get));
-    figure("tamrkcfg set KEY=VALUE (fsync)", "ms").values.push_back(median(set));
-    figure("git config KEY VALUE", "ms").values.push_back(median(git_set));
-    figure("tamrkcfg set / git config KEY VALUE", "ratio", "<= 1", [](double w) {
-        return w <= 1.0;
-    }).values.push_back(median(set) / median(git_set));
-    std::filesystem::remove_all(dir);
-}
-
-void print_table() {
-    std::printf("%-48s %10s %10s %10s  %-8s %-8s %s\n", "figure", "min", "median", "max", "unit",
-                "target", "met");
-    bool all_met = true;
-    for (const Figure& f : figures) {
-        if (f.values.empty()) continue;
-        double low = *std::min_element(f.values.begin(), f.values.end());
-        double high = *std::max_element(f.values.begin(), f.values.end());
-        const char* met = "";
-        if (f.met) {
-            bool ok = f.met(median(f.values));
-            all_met = all_met && ok;
-            met = ok ? "yes" : "NO";
-        }
-        std::printf("%-48s %10.3f %10.3f %10.3f  %-8s %-8s %s\n", f.name.c_str(), low,
-                    median(f.values), high, f.unit.c_str(), f.target.c_str(), met);
-    }
-    std::printf("\n%s\n",
-                all_met ? "every target met"
-                        : "some targets missed (a target is judged on the median of the runs)");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    if (argc > 1 && std::strcmp(argv[1], "--companion") == 0) {
-        for (int i = 0; i < 5; ++i) run_companion(200);
+    bool quick = false, side_only = false, companion_only = false;
+    for (int i = 1; i < argc; ++i) {
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        side_only = side_only || std::strcmp(argv[i], "--side-by-side") == 0;
+        companion_only = companion_only || std::strcmp(argv[i], "--companion") == 0;
+    }
+    const int runs = 5;
+    if (companion_only) {
+        companion_runs(runs, 200);
         print_table();
         return 0;
     }
-    const int runs = 5;
-    for (int i = 0; i < runs; ++i) run_changes();
-    for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
-    for (int i = 0; i < runs; ++i) run_companion(quick ? 50 : 200);
-    run_idle(quick ? 20 : 120, 3);
+    if (!side_only) {
+        for (int i = 0; i < runs; ++i) run_changes();
+        for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
+        companion_runs(runs, quick ? 50 : 200);
+    }
+
+    // Side by side: the runs of the programs alternate, so that the machine's load
+    // falls on all of them alike.
+    std::string dir = temp_dir();
+    const std::vector<Contender> all = contenders(ours(), dir);
+    for (int i = 0; i < runs; ++i)
+        for (const Contender& c : all) {
+            run_start(c, dir, false);
+            run_down(c, dir);
+        }
+    static const char* const terms[] = {
+        "xterm-256color", "tmux-256color", "screen-256color", "xterm", "screen", "linux", "vt100"};
+    for (int i = 0; i < 3; ++i)
+        for (const char* term : terms)
+            for (const Contender& each : all) {
+                if (each.name != "ours" && each.name != "before") continue;
+                Contender c = each;
+                c.term = term;
+                run_start(c, dir, true);
+                if (i == 0) run_first_writes(c, dir);
+            }
+    const int keys = 2000;
+    for (int i = 0; i < 3; ++i)
+        for (const Contender& c : all) run_keys(c, dir, keys);
+    for (const Contender& c : all) run_syscalls(c, dir, keys);
+    std::filesystem::remove_all(dir);
+    note_ratios(all);
+
+    if (!side_only) run_idle(quick ? 20 : 120, 3);
     print_table();
     return 0;
 }

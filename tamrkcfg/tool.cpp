@@ -215,32 +215,37 @@ int finish_write(const FieldValues& old, const WriteOptions& options) {
     const bool to_output = is_standard_stream(settings_file_name);
     const bool existed = !to_output && loaded_settings.file_found;
     const bool changes = !existed || loaded_settings.bytes != image;
-    // With the file on standard output, the changed keys go to standard error.
-    FILE* report = to_output ? stderr : stdout;
+    // What -v reports, printed once the file is written (or, for -n, would be), so that a
+    // failed write reports the failure alone.
+    std::string report;
     if (options.verbose) {
         if (!existed && !to_output) {
-            std::fprintf(report, "%s: new file\n", settings_file_name);
+            report = std::string(settings_file_name) + ": new file\n";
         } else {
             const FieldValues now = read_all_fields();
-            bool named = false;
             for (int i = 0; i < FIELD_COUNT; ++i) {
                 const Field& field = FIELDS[i];
                 if (!field.key || old[size_t(i)] == now[size_t(i)]) continue;
-                std::fprintf(report, "%s: %s -> %s\n", field.key,
-                             format_value(field, old[size_t(i)]).c_str(),
-                             format_value(field, now[size_t(i)]).c_str());
-                named = true;
+                report += std::string(field.key) + ": " + format_value(field, old[size_t(i)]) +
+                          " -> " + format_value(field, now[size_t(i)]) + "\n";
             }
             // Bytes that no key shows (the version word, a converted layout) change too.
-            if (changes && !named)
-                std::fprintf(report, "%s: rewritten, no key changed\n", settings_file_name);
+            if (changes && report.empty())
+                report = std::string(settings_file_name) + ": rewritten, no key changed\n";
         }
-        std::fflush(report);
     }
-    if (options.dry_run) return changes ? EXIT_DIFFERENT : EXIT_SAME;
-    // A filter always passes the file on; a file that would not change is not written.
-    if (!changes && !to_output) return EXIT_SAME;
-    return write_settings_file(image);
+    // With the file on standard output, the changed keys go to standard error.
+    FILE* channel = to_output ? stderr : stdout;
+    int status = EXIT_SAME;
+    if (options.dry_run)
+        status = changes ? EXIT_DIFFERENT : EXIT_SAME;
+    else if (changes || to_output) // a filter always passes the file on
+        status = write_settings_file(image);
+    if (status != EXIT_TROUBLE && !report.empty()) {
+        std::fputs(report.c_str(), channel);
+        std::fflush(channel);
+    }
+    return status;
 }
 
 std::string parse_typed(const Field& field, const std::string& text, std::string& value) {

@@ -11,6 +11,9 @@
 // output.cpp: presenting the cell buffer.
 // Answers the mode taken: bright_sgr becomes ansi8 where the colors are not plain SGR.
 ColorMode output_start(ColorMode mode);
+// Runs call, an ncurses call that writes (keypad() sends the set-up ncurses has kept so
+// far), with what it writes held back for the head of the writer's first bytes.
+void output_hold_ncurses(void (*call)());
 // Hands ncurses the cells that changed since the last call (all of them after
 // output_invalidate), places and shapes the cursor, and sends it all in one update.
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);

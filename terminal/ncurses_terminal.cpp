@@ -18,6 +18,7 @@
 #include <ctime>
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <unistd.h>
 #include <utility>
@@ -43,8 +44,9 @@ class NcursesTerminal final : public Terminal {
     // Takes what has arrived and adds what the program is to have to events; true when
     // that is something (or Esc ended the wait at start).
     bool take_input(std::vector<InputEvent>& events);
-    // Acts on signals that have come; true after a resize.
-    bool handle_signals();
+    // Acts on signals that have come (woken: the wake pipe has something to empty);
+    // true after a resize.
+    bool handle_signals(bool woken);
     void suspend();
     [[noreturn]] void end_by_signal(int sig);
     void show();
@@ -119,6 +121,7 @@ bool NcursesTerminal::open() {
     set_term(screen);
     std::atexit(restore_at_exit);
 
+    output_hold_ncurses(set_keypad_mode);
     set_terminal_input_modes();
     const bool color = has_colors() && start_color() == OK;
     mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0,
@@ -189,11 +192,13 @@ void NcursesTerminal::act_on_signals() {
     if (terminal_gone(STDIN_FILENO)) end_by_signal(SIGHUP);
 }
 
-bool NcursesTerminal::handle_signals() {
-    clear_signal_wake();
+bool NcursesTerminal::handle_signals(bool woken) {
+    if (woken) clear_signal_wake();
     if (int sig = pending_termination()) end_by_signal(sig);
     if (take_suspend()) suspend();
     if (take_resize() && follow_terminal_size()) {
+        // What was typed at the notice reaches nobody, the start of a sequence too.
+        if (too_small) forget_terminal_input();
         too_small = !terminal_size_ok();
         // Everything again: the terminal may have lost or shifted what it showed.
         repaint();
@@ -227,7 +232,9 @@ void NcursesTerminal::suspend() {
 }
 
 bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
-    std::vector<TermInput> items = read_terminal_input(STDIN_FILENO);
+    static std::vector<TermInput> items; // kept, so that a key allocates nothing
+    items.clear();
+    take_terminal_input(items);
     if (items.empty()) return false;
     std::vector<InputEvent> decoded = decode_terminal_input(items);
     if (std::erase_if(decoded, is_repaint_key) > 0) repaint();
@@ -249,9 +256,12 @@ bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
 
 std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
     std::vector<InputEvent> events;
+    // One pass costs one poll and, when the terminal has something, one read of all of
+    // it; the wake pipe is read only when a signal has written to it.
+    bool woken = false;
     for (;;) {
         // A resize returns too, so that the program goes on at once at the new size.
-        if (handle_signals()) return events;
+        if (handle_signals(woken)) return events;
         if (take_input(events)) return events;
         int timeout = -1;
         if (deadline_ms >= 0) {
@@ -261,12 +271,20 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
             // set back, the clock and the blanker work out their due times afresh.
             timeout = int(left > MAX_SLEEP_MS ? MAX_SLEEP_MS : left);
         }
-        const bool readable = wait_readable(STDIN_FILENO, signal_wake_fd(), timeout);
-        if (readable && terminal_gone(STDIN_FILENO))
-            end_by_signal(SIGHUP); // hung up with SIGHUP ignored: nothing will ever come
+        const int held = held_input_wait_ms();
+        const bool hold_first = held >= 0 && (timeout < 0 || held < timeout);
+        if (hold_first) timeout = held;
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+        const int ready = poll(fds, signal_wake_fd() >= 0 ? 2 : 1, timeout);
+        woken = ready > 0 && (fds[1].revents & POLLIN);
+        if (ready > 0 && fds[0].revents) {
+            // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
+            if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
+        }
         // Slept to the deadline, or as long as it seemed: the program works out its due
-        // times afresh, which also catches a clock set back meanwhile.
-        if (!readable) return events;
+        // times afresh, which also catches a clock set back meanwhile. (A sleep that only
+        // waited out held-back bytes goes on: they go as they are now.)
+        if (ready == 0 && !hold_first) return events;
     }
 }
 

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <curses.h>
 #include <cwchar>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <string>
+#include <string_view>
 #include <term.h>
 #include <unistd.h>
 
@@ -121,6 +123,8 @@ std::string locale_bytes(char32_t ch) {
     return std::string(bytes, n);
 }
 
+void expand_caps();
+
 void read_caps() {
     caps.cup = string_cap("cup");
     caps.hpa = string_cap("hpa");
@@ -158,6 +162,7 @@ void read_caps() {
             narrow[ch] = narrow_glyph(uint8_t(ch), has_set ? acs_map : nullptr,
                                       charset == Charset::locale ? locale_bytes : nullptr);
     }
+    expand_caps();
 }
 
 int digits(int n) {
@@ -184,47 +189,136 @@ void put_cap(std::string& out, const char* cap) {
     out += expand(cap);
 }
 
+// The sequences of the key path, expanded once for the terminal: those without
+// parameters at start, each move and color the first time it is needed, so that an
+// update neither formats nor allocates.
+// One pool of bytes holds them all, each a slice of it by offset (the pool may move as
+// it grows): small tables that only the entries in use touch.
+std::string expansion_pool;
+
+struct Slice {
+    uint32_t start = 0;
+    uint8_t length = 0;
+};
+
+Slice pooled(const std::string& text) {
+    Slice slice{uint32_t(expansion_pool.size()), uint8_t(text.size() < 255 ? text.size() : 255)};
+    expansion_pool.append(text, 0, slice.length);
+    return slice;
+}
+
+std::string_view text_of(Slice slice) {
+    return std::string_view(expansion_pool).substr(slice.start, slice.length);
+}
+
+template <int N> struct Expansions {
+    Slice slices[N];
+    bool done[N];
+    template <typename Make> Slice get(int i, Make make) {
+        if (!done[i]) {
+            slices[i] = pooled(make());
+            done[i] = true;
+        }
+        return slices[i];
+    }
+    void reset() { std::memset(done, 0, sizeof done); }
+};
+
+struct Expanded {
+    Slice sgr0, clear, cr, cuf1, bold, smul, rev, smacs, rmacs;
+    Expansions<SCREEN_CELLS> cup;
+    Expansions<SCREEN_COLS> hpa, cuf;
+    Expansions<256> fg_params, bg_params; // SGR parameters of setaf / setab
+    Expansions<256> setaf, setab;
+} expanded;
+
+void expand_caps() {
+    expansion_pool.clear();
+    expanded.sgr0 = pooled(expand(caps.sgr0));
+    expanded.clear = pooled(expand(caps.clear));
+    expanded.cr = pooled(expand(caps.cr));
+    expanded.cuf1 = pooled(expand(caps.cuf1));
+    expanded.bold = pooled(expand(caps.bold));
+    expanded.smul = pooled(expand(caps.smul));
+    expanded.rev = pooled(expand(caps.rev));
+    expanded.smacs = pooled(expand(caps.smacs));
+    expanded.rmacs = pooled(expand(caps.rmacs));
+    expanded.cup.reset();
+    expanded.hpa.reset();
+    expanded.cuf.reset();
+    expanded.fg_params.reset();
+    expanded.bg_params.reset();
+    expanded.setaf.reset();
+    expanded.setab.reset();
+}
+
+Slice cup_to(int col, int row) {
+    return expanded.cup.get(row * SCREEN_COLS + col,
+                            [&] { return expand(tiparm(caps.cup, row, col)); });
+}
+
+// What the pen must be to show a look: no colors on a monochrome terminal.
+struct PenLook {
+    int fg, bg;
+    bool bold, reverse, underline;
+};
+
+PenLook pen_look(const DosLook& look) {
+    const bool colors = color_mode != ColorMode::mono;
+    return {colors ? look.fg : -1, colors ? look.bg : -1, look.bold, look.reverse, look.underline};
+}
+
+bool pen_shows(const PenLook& look) {
+    return pen.known && pen.fg == look.fg && pen.bg == look.bg && pen.bold == look.bold &&
+           pen.reverse == look.reverse && pen.underline == look.underline;
+}
+
 // Moves the terminal's cursor to a cell by the shortest of the ways the terminal offers,
 // or by writing again the cells in between when they are few and in the pen's look.
 void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
-    std::string best = expand(tiparm(caps.cup, row - rows_off, col));
+    Slice best = cup_to(col, row - rows_off);
+    int rewrite = 0; // cells to write again instead, from term_col on
     if (term_row == row && term_col >= 0) {
-        if (col == 0 && caps.cr && expand(caps.cr).size() < best.size()) best = expand(caps.cr);
+        if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
         if (caps.hpa) {
-            std::string hpa = expand(tiparm(caps.hpa, col));
-            if (hpa.size() < best.size()) best = hpa;
+            const Slice hpa = expanded.hpa.get(col, [&] { return expand(tiparm(caps.hpa, col)); });
+            if (hpa.length < best.length) best = hpa;
         }
         const int gap = col - term_col;
         if (gap > 0) {
-            if (gap == 1 && caps.cuf1 && expand(caps.cuf1).size() < best.size())
-                best = expand(caps.cuf1);
-            if (caps.cuf && size_t(3 + digits(gap)) < best.size()) {
-                std::string cuf = expand(tiparm(caps.cuf, gap));
-                if (cuf.size() < best.size()) best = cuf;
+            if (gap == 1 && caps.cuf1 && expanded.cuf1.length < best.length) best = expanded.cuf1;
+            if (caps.cuf && size_t(3 + digits(gap)) < best.length) {
+                const Slice cuf =
+                    expanded.cuf.get(gap, [&] { return expand(tiparm(caps.cuf, gap)); });
+                if (cuf.length < best.length) best = cuf;
             }
             // The cells in between, when they show what the terminal already shows in the
             // pen's colors and cost one byte each.
-            if (size_t(gap) < best.size() && pen.known &&
+            if (size_t(gap) < best.length && pen.known &&
                 (caps.utf8 || alternate == Alternate::off)) {
-                std::string rewrite;
+                rewrite = gap;
                 for (int c = term_col; c < col; ++c) {
                     const int i = row * SCREEN_COLS + c;
                     const DosLook look = dos_look(color_mode, cells[i * 2 + 1]);
                     const char32_t ch = look.blank ? U' ' : cp437_to_unicode(cells[i * 2]);
-                    if (ch >= 0x80 || look.fg != pen.fg || look.bg != pen.bg ||
-                        look.bold != pen.bold || look.reverse != pen.reverse ||
-                        look.underline != pen.underline) {
-                        rewrite.clear();
+                    if (ch >= 0x80 || !pen_shows(pen_look(look))) {
+                        rewrite = 0;
                         break;
                     }
-                    rewrite += char(ch);
                 }
-                if (!rewrite.empty() && rewrite.size() < best.size()) best = rewrite;
             }
         }
     }
-    out += best;
+    if (rewrite > 0) {
+        for (int c = term_col; c < col; ++c) {
+            const int i = row * SCREEN_COLS + c;
+            const bool blank = dos_look(color_mode, cells[i * 2 + 1]).blank;
+            out += blank ? ' ' : char(cp437_to_unicode(cells[i * 2]));
+        }
+    } else {
+        out += text_of(best);
+    }
     term_col = col;
     term_row = row;
 }
@@ -244,43 +338,54 @@ std::string color_params(int color, bool background) {
     return sgr_params(tiparm(background ? caps.setab : caps.setaf, color));
 }
 
+std::string_view fg_params(int color) {
+    return text_of(expanded.fg_params.get(color, [&] { return color_params(color, false); }));
+}
+
+std::string_view bg_params(int color) {
+    return text_of(expanded.bg_params.get(color, [&] { return color_params(color, true); }));
+}
+
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
-void set_pen(std::string& out, const DosLook& look) {
-    const bool colors = color_mode != ColorMode::mono;
-    const int fg = colors ? look.fg : -1, bg = colors ? look.bg : -1;
-    if (pen.known && pen.fg == fg && pen.bg == bg && pen.bold == look.bold &&
-        pen.reverse == look.reverse && pen.underline == look.underline)
-        return;
-    if (caps.ansi_sgr && pen.known) {
-        std::string params;
-        auto add = [&params](const std::string& p) {
-            if (!params.empty()) params += ';';
-            params += p;
+void set_pen(std::string& out, const DosLook& dos) {
+    const PenLook look = pen_look(dos);
+    if (pen_shows(look)) return;
+    const int fg = look.fg, bg = look.bg;
+    if (caps.ansi_sgr) {
+        // One sequence; from a reset within it when the attributes are not known.
+        out += "\033[";
+        const size_t start = out.size();
+        auto add = [&out, start](const char* p, size_t n) {
+            if (out.size() > start) out += ';';
+            out.append(p, n);
         };
-        if (pen.bold != look.bold) add(look.bold ? "1" : "22");
-        if (pen.underline != look.underline) add(look.underline ? "4" : "24");
-        if (pen.reverse != look.reverse) add(look.reverse ? "7" : "27");
-        if (pen.fg != fg) add(fg < 0 ? "39" : color_params(fg, false));
-        if (pen.bg != bg) add(bg < 0 ? "49" : color_params(bg, true));
-        append_csi(out, params, "m");
-    } else if (caps.ansi_sgr) {
-        // Attributes unknown: start from a reset within the same sequence.
-        std::string params = "0";
-        if (look.bold) params += ";1";
-        if (look.underline) params += ";4";
-        if (look.reverse) params += ";7";
-        if (fg >= 0) params.append(";").append(color_params(fg, false));
-        if (bg >= 0) params.append(";").append(color_params(bg, true));
-        append_csi(out, params, "m");
+        auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
+        if (pen.known) {
+            if (pen.bold != look.bold) look.bold ? add("1", 1) : add("22", 2);
+            if (pen.underline != look.underline) look.underline ? add("4", 1) : add("24", 2);
+            if (pen.reverse != look.reverse) look.reverse ? add("7", 1) : add("27", 2);
+            if (pen.fg != fg) fg < 0 ? add("39", 2) : add_string(fg_params(fg));
+            if (pen.bg != bg) bg < 0 ? add("49", 2) : add_string(bg_params(bg));
+        } else {
+            add("0", 1);
+            if (look.bold) add("1", 1);
+            if (look.underline) add("4", 1);
+            if (look.reverse) add("7", 1);
+            if (fg >= 0) add_string(fg_params(fg));
+            if (bg >= 0) add_string(bg_params(bg));
+        }
+        out += 'm';
     } else {
-        put_cap(out, caps.sgr0);
+        out += text_of(expanded.sgr0);
         alternate = Alternate::unknown;
-        if (look.bold) put_cap(out, caps.bold);
-        if (look.underline) put_cap(out, caps.smul);
-        if (look.reverse) put_cap(out, caps.rev);
-        if (fg >= 0 && caps.setaf) put_cap(out, tiparm(caps.setaf, fg));
-        if (bg >= 0 && caps.setab) put_cap(out, tiparm(caps.setab, bg));
+        if (look.bold) out += text_of(expanded.bold);
+        if (look.underline) out += text_of(expanded.smul);
+        if (look.reverse) out += text_of(expanded.rev);
+        if (fg >= 0 && caps.setaf)
+            out += text_of(expanded.setaf.get(fg, [&] { return expand(tiparm(caps.setaf, fg)); }));
+        if (bg >= 0 && caps.setab)
+            out += text_of(expanded.setab.get(bg, [&] { return expand(tiparm(caps.setab, bg)); }));
     }
     pen.fg = fg;
     pen.bg = bg;
@@ -314,7 +419,7 @@ void put_cell_char(std::string& out, uint8_t ch) {
     const NarrowGlyph& g = narrow[ch];
     const Alternate wanted = g.alternate ? Alternate::on : Alternate::off;
     if (alternate != wanted) {
-        put_cap(out, g.alternate ? caps.smacs : caps.rmacs);
+        out += text_of(g.alternate ? expanded.smacs : expanded.rmacs);
         alternate = wanted;
     }
     out += g.bytes;
@@ -343,7 +448,10 @@ void set_cursor_state(std::string& out, CursorState state) {
         send_shape(out, 0); // the terminal's own cursor
         break;
     case CursorState::block:
-        put_cap(out, caps.cvvis ? caps.cvvis : caps.cnorm);
+        // Where the shape has its own sequence, cvvis (on xterm a blinking cursor, in
+        // one sequence with the visibility that some terminals take only the first
+        // parameter of) is not needed.
+        put_cap(out, shape_sequences || !caps.cvvis ? caps.cnorm : caps.cvvis);
         send_shape(out, 2); // a steady block
         break;
     case CursorState::unknown:
@@ -351,9 +459,20 @@ void set_cursor_state(std::string& out, CursorState state) {
     }
 }
 
+// What ncurses wrote while the terminal was set up, not sent yet: it goes out at the head
+// of the first bytes the writer sends, so that the first screen is one write.
+std::string held_setup;
+
 // Sends everything in one write; ncurses' own buffered output has gone out before.
 void send(const std::string& out) {
     std::fflush(stdout);
+    if (!held_setup.empty()) {
+        held_setup += out;
+        std::string all;
+        all.swap(held_setup);
+        send(all);
+        return;
+    }
     const char* p = out.data();
     size_t left = out.size();
     while (left > 0) {
@@ -365,6 +484,59 @@ void send(const std::string& out) {
         p += n;
         left -= size_t(n);
     }
+}
+
+// What ncurses writes during call, taken in rather than written: fd 1 is a pipe
+// meanwhile. False when no pipe could be had; call has then written as it went.
+bool take_ncurses_output(std::string& out, void (*call)()) {
+    std::fflush(stdout);
+    int pipe_fds[2];
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0 || pipe(pipe_fds) != 0) {
+        if (saved >= 0) close(saved);
+        call();
+        return false;
+    }
+    // Room for all of it: the pipe is read only when ncurses is done with it.
+    (void)fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[1]);
+    call();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        out.append(buffer, size_t(n));
+    }
+    close(pipe_fds[0]);
+    return true;
+}
+
+void ncurses_update() {
+    doupdate();
+}
+
+// ncurses' update, taken in rather than written. Its clear of the screen is left out,
+// since a full repaint clears the screen in the reset colors itself: on a terminal
+// without back-color erase ncurses would clear with 2000 spaces in the light grey on
+// black of its pair 0, which the cells then paint over.
+void take_ncurses_update(std::string& out) {
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(stdscr, FALSE);
+    wnoutrefresh(stdscr);
+    // After endwin (a resume) ncurses sets the terminal's modes again on fd 1 in this
+    // update, which must then be the terminal itself.
+    if (isendwin()) {
+        std::fflush(stdout);
+        doupdate();
+        return;
+    }
+    take_ncurses_output(out, ncurses_update);
 }
 
 // Forgets what the terminal shows, for a full repaint on a cleared screen.
@@ -386,15 +558,19 @@ ColorMode output_start(ColorMode mode) {
     color_mode = mode;
     apply_dos_colors(mode == ColorMode::bright_sgr ? ColorMode::ansi8 : mode);
     // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
-    // its updates (which flush its mode changes) send nothing that moves or draws.
+    // its updates (which flush its mode changes) send nothing that moves or draws. Its
+    // first update, with the modes it sets up, goes out with the first screen.
     leaveok(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     idlok(stdscr, FALSE);
+    typeahead(-1); // an update is never put off for input: no poll of the keyboard first
     werase(stdscr);
-    clearok(curscr, TRUE);
-    wrefresh(stdscr);
     forget_terminal();
     return mode;
+}
+
+void output_hold_ncurses(void (*call)()) {
+    take_ncurses_output(held_setup, call);
 }
 
 void output_invalidate() {
@@ -403,22 +579,22 @@ void output_invalidate() {
 }
 
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
+    static std::string out; // kept, so that an update allocates nothing
+    out.clear();
     if (rows_left_off() != rows_off) {
         rows_off = rows_left_off();
         shown_valid = false;
     }
     if (is_wintouched(stdscr) || !shown_valid) {
-        // What ncurses still has to send (a clear after a resize or a resume) goes out
+        // What ncurses still has to send (its modes at start or after a resume) goes out
         // first, so that no later refresh of its own overwrites the cells.
-        wnoutrefresh(stdscr);
-        doupdate();
+        take_ncurses_update(out);
         forget_terminal();
     }
-    std::string out;
     if (!shown_valid) {
         // A full repaint starts from a cleared screen in the reset attributes.
-        put_cap(out, caps.sgr0);
-        put_cap(out, caps.clear);
+        out += text_of(expanded.sgr0);
+        out += text_of(expanded.clear);
         alternate = Alternate::unknown;
         pen = Pen{};
         pen.known = caps.sgr0 != nullptr;

@@ -3,13 +3,17 @@
 #include "terminal/terminal_input.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <curses.h>
+#include <cwchar>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +88,6 @@ void set_terminal_input_modes() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     // ESCDELAY in the environment is the user's own choice; ncurses reads it.
     if (!std::getenv("ESCDELAY")) set_escdelay(ESC_DELAY_MS);
@@ -94,41 +97,160 @@ void set_terminal_input_modes() {
     define_key(nullptr, KEY_MOUSE);
 }
 
-std::vector<TermInput> read_terminal_input(int fd) {
-    std::vector<TermInput> items = read_terminal_input();
-    // An escape sequence cut off by a slow link: give its rest a moment more than
-    // ncurses' own Esc delay (a lone Esc then comes after about 50 ms in all).
-    for (int more = 0; more < 8 && !items.empty() && ends_in_partial_escape(items); ++more) {
-        if (!wait_readable(fd, -1, ESCAPE_REST_MS)) break;
-        std::vector<TermInput> rest = read_terminal_input();
-        items.insert(items.end(), rest.begin(), rest.end());
-    }
-    return items;
+void set_keypad_mode() {
+    keypad(stdscr, TRUE);
 }
 
-std::vector<TermInput> read_terminal_input() {
-    std::vector<TermInput> items;
-    nodelay(stdscr, TRUE);
-    for (;;) {
-        wint_t wch = 0;
-        int status = wget_wch(stdscr, &wch);
-        if (status == ERR) break;
-        TermInput item;
-        if (status == KEY_CODE_YES) {
-            if (wch == KEY_RESIZE) continue; // resizes come through SIGWINCH
-            item.kind = TermInput::keypad;
-            item.value = uint32_t(wch);
-            if (wch > KEY_MAX) {
-                const char* name = keyname(int(wch));
-                if (name) item.name = name;
+namespace {
+
+// Bytes read from the terminal and not yet handed on: at most the start of an escape
+// sequence or of a character whose rest has not come yet, between reads.
+unsigned char pending[4096];
+size_t pending_length;
+int64_t held_since_ms = -1; // when the held-back bytes came; -1: none held
+size_t held_length;         // how many of the pending bytes were held back then
+
+int64_t monotonic_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// How long a started sequence may wait for its rest: ncurses' Esc delay (ESCDELAY in
+// the environment is the user's own choice) and a little more for a slow link, so a
+// lone Esc comes after about 50 ms.
+int hold_ms() {
+    return get_escdelay() + ESCAPE_REST_MS;
+}
+
+// The key the terminal's description (and the spellings added above) gives a sequence
+// that starts at bytes: its length and code, or length 0 when it is no key's. partial
+// is set when the bytes run out inside what may still become a key.
+size_t keypad_sequence(const unsigned char* bytes, size_t length, int& code, bool& partial) {
+    char seq[32];
+    partial = false;
+    for (size_t n = 1; n <= length && n < sizeof seq; ++n) {
+        seq[n - 1] = char(bytes[n - 1]);
+        seq[n] = 0;
+        const int found = key_defined(seq);
+        if (found > 0) {
+            code = found;
+            return n;
+        }
+        if (found == 0) return 0;
+    }
+    partial = length < sizeof seq - 1;
+    return 0;
+}
+
+// Where the pending bytes stop being complete input: at the start of an escape sequence
+// that has not ended yet (one the terminal's description names, or one the decoder
+// knows by its form, such as a mouse report), or of a character cut off.
+size_t complete_length() {
+    size_t esc = pending_length;
+    for (size_t k = pending_length; k-- > 0 && pending_length - k <= 16;)
+        if (pending[k] == 27) {
+            esc = k;
+            break;
+        }
+    if (esc < pending_length) {
+        int code = 0;
+        bool partial = false;
+        keypad_sequence(pending + esc, pending_length - esc, code, partial);
+        if (partial) return esc;
+        static std::vector<TermInput> tail;
+        tail.clear();
+        for (size_t k = esc; k < pending_length; ++k) {
+            TermInput item;
+            item.value = pending[k];
+            tail.push_back(item);
+        }
+        if (ends_in_partial_escape(tail)) return esc;
+    }
+    // A character's first bytes: UTF-8 lead bytes with too few bytes after them.
+    for (size_t back = 1; back <= 3 && back <= pending_length; ++back) {
+        const unsigned char b = pending[pending_length - back];
+        if ((b & 0xC0) == 0x80) continue;
+        const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (need > back && MB_CUR_MAX > 1) return pending_length - back;
+        break;
+    }
+    return pending_length;
+}
+
+// Turns the first length pending bytes into items.
+void items_of_pending(std::vector<TermInput>& items, size_t length) {
+    size_t i = 0;
+    std::mbstate_t state{};
+    while (i < length) {
+        if (pending[i] == 27) {
+            int code = 0;
+            bool partial = false;
+            if (size_t n = keypad_sequence(pending + i, length - i, code, partial)) {
+                TermInput item;
+                item.kind = TermInput::keypad;
+                item.value = uint32_t(code);
+                if (code > KEY_MAX) {
+                    const char* name = keyname(code);
+                    if (name) item.name = name;
+                }
+                items.push_back(item);
+                i += n;
+                continue;
             }
+        }
+        TermInput item;
+        wchar_t wch = 0;
+        size_t n =
+            std::mbrtowc(&wch, reinterpret_cast<const char*>(pending + i), length - i, &state);
+        if (n == size_t(-1) || n == size_t(-2) || n == 0) {
+            item.value = pending[i]; // not a character of the locale: the byte itself
+            n = 1;
+            state = std::mbstate_t{};
         } else {
-            item.kind = TermInput::character;
             item.value = uint32_t(wch);
         }
         items.push_back(item);
+        i += n;
     }
-    return items;
+}
+
+} // namespace
+
+TerminalRead read_terminal_bytes(int fd) {
+    if (pending_length == sizeof pending) return TerminalRead::data; // decode what is there
+    ssize_t n = ::read(fd, pending + pending_length, sizeof pending - pending_length);
+    if (n > 0) {
+        pending_length += size_t(n);
+        return TerminalRead::data;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return TerminalRead::nothing;
+    return TerminalRead::gone; // end of input, or the terminal hung up (EIO)
+}
+
+void take_terminal_input(std::vector<TermInput>& items) {
+    if (pending_length == 0) return;
+    const int64_t now = monotonic_ms();
+    const bool waited = held_since_ms >= 0 && now - held_since_ms >= hold_ms();
+    // Bytes that waited their time go alone: a key typed after a lone Esc is no Alt key.
+    const size_t used = waited ? held_length : complete_length();
+    items_of_pending(items, used);
+    std::memmove(pending, pending + used, pending_length - used);
+    pending_length -= used;
+    if (waited || held_since_ms < 0 || used > 0) held_since_ms = now;
+    held_length = pending_length;
+    if (pending_length == 0) held_since_ms = -1;
+}
+
+int held_input_wait_ms() {
+    if (held_since_ms < 0) return -1;
+    const int64_t left = held_since_ms + hold_ms() - monotonic_ms();
+    return left > 0 ? int(left) : 0;
+}
+
+void forget_terminal_input() {
+    pending_length = held_length = 0;
+    held_since_ms = -1;
 }
 
 bool wait_readable(int fd, int extra_fd, int timeout_ms) {

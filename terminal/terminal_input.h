@@ -1,19 +1,32 @@
-// Reading the terminal through ncurses: the input modes, everything that has arrived, and
-// the sleep until more arrives.
+// Reading the terminal: the input modes, one read of everything that has arrived, and
+// turning the bytes into items for the decoder. The bytes are read here rather than by
+// ncurses, which reads one byte at a time and polls between them; ncurses' table of the
+// terminal's key sequences still names the keys.
 #pragma once
 #include "terminal/key_decoder.h"
 
 #include <vector>
 
-// Raw mode (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as characters), no echo, keypad decoding
-// and a short Esc delay, on ncurses' current screen.
+// The keypad's application mode, in which ncurses names the cursor and function keys; it
+// sends what ncurses has kept of the terminal's set-up so far. First: ncurses reads the
+// description's keys when the mode is first set, over any defined before.
+void set_keypad_mode();
+// Raw mode (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as characters), no echo, the keys'
+// sequences named and a short Esc delay, on ncurses' current screen.
 void set_terminal_input_modes();
-// Reads what has arrived without sleeping (ncurses waits the Esc delay only inside an
-// escape sequence).
-std::vector<TermInput> read_terminal_input();
-// The same, and when that ends in the start of an escape sequence, what follows on fd
-// within a short while: the rest of a sequence that a slow link delivered late.
-std::vector<TermInput> read_terminal_input(int fd);
+
+enum class TerminalRead { data, nothing, gone };
+// One read of fd (which poll found readable) into the bytes not yet handed on: gone at
+// the end of input or when the terminal has hung up.
+TerminalRead read_terminal_bytes(int fd);
+// Appends the bytes read so far to items, as characters and keypad keys. The start of an
+// escape sequence (or of a character) at their end stays behind for its rest, until it
+// has waited about 50 ms: then it goes as it is (a lone Esc is Esc).
+void take_terminal_input(std::vector<TermInput>& items);
+// Milliseconds until the bytes held back go as they are; -1 when none are held.
+int held_input_wait_ms();
+// Drops what has been read and not handed on.
+void forget_terminal_input();
 // Sleeps until fd or extra_fd (-1: none) can be read or timeout_ms has passed (negative:
 // no limit). True when something can be read.
 bool wait_readable(int fd, int extra_fd, int timeout_ms);

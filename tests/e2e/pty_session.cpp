@@ -265,22 +265,36 @@ void PtySession::signal(int sig) {
 void PtySession::feed(const char* bytes, size_t len) {
     transcript.append(bytes, len);
     scan_modes(bytes, len);
-    if (!latin1) {
-        vterm_input_write(vt, bytes, len);
+    if (latin1) {
+        // A Latin-1 terminal: each byte is the character of that number.
+        std::string utf8;
+        for (size_t i = 0; i < len; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80) {
+                utf8 += char(c);
+            } else {
+                utf8 += char(0xC0 | c >> 6);
+                utf8 += char(0x80 | (c & 0x3F));
+            }
+        }
+        vterm_input_write(vt, utf8.data(), utf8.size());
         return;
     }
-    // A Latin-1 terminal: each byte is the character of that number.
-    std::string utf8;
-    for (size_t i = 0; i < len; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else {
-            utf8 += char(0xC0 | c >> 6);
-            utf8 += char(0x80 | (c & 0x3F));
-        }
+    // libvterm decodes a UTF-8 character cut across two of its inputs wrongly (it shows
+    // U+FFFD), where a terminal takes the rest from the next read: a cut-off character
+    // waits for its rest here.
+    std::string text = utf8_carry;
+    text.append(bytes, len);
+    size_t whole = text.size();
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const unsigned char b = static_cast<unsigned char>(text[text.size() - back]);
+        if ((b & 0xC0) == 0x80) continue;
+        const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (need > back) whole = text.size() - back;
+        break;
     }
-    vterm_input_write(vt, utf8.data(), utf8.size());
+    utf8_carry = text.substr(whole);
+    vterm_input_write(vt, text.data(), whole);
 }
 
 // Follows ESC [ ? n ; n ... h / l through the stream, across reads.

@@ -220,6 +220,7 @@ class PtySession {
     std::vector<std::pair<int, bool>> modes; // mode, currently set
     std::vector<int> modes_seen;
     std::string pending_csi;      // a private-mode sequence cut off at the end of a read
+    std::string utf8_carry;       // a character cut off at the end of a read
     long long read_baseline = -1; // the child's read count before the first unconfirmed send
     size_t sent_since_baseline = 0;
 

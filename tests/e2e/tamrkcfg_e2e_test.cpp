@@ -217,6 +217,16 @@ TEST(Tamrkcfg, CheckListsFindingsAndDiffTakesTextsAndFiles) {
     const Outcome diff = tamrkcfg(dir, {"diff", "a.txt", "-"}, slurp(dir.file("tamrk.inf")));
     ASSERT_TRUE(ran(diff, 1));
     EXPECT_EQ(diff.out, "schedule.monday.alarm: bells -> dive\n");
+    // Bytes the editor keeps count as much as any setting.
+    std::string text = slurp(dir.file("a.txt"));
+    const std::string zeros = "reserved.250 = 00 00";
+    ASSERT_NE(text.find(zeros), std::string::npos);
+    text.replace(text.find(zeros), zeros.size(), "reserved.250 = 00 7F");
+    spit(dir.file("b.txt"), text);
+    const Outcome kept = tamrkcfg(dir, {"diff", "a.txt", "b.txt"});
+    ASSERT_TRUE(ran(kept, 1));
+    EXPECT_EQ(kept.out, "reserved.250: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 -> "
+                        "00 7F 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
 }
 
 // edit: the editor is a script given with an argument, as `code --wait` would be.
@@ -225,11 +235,14 @@ TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
     const std::string path = dir.file("tamrk.inf");
     const std::string bytes = slurp(path);
-    // Round 1 writes a bad value, round 2 finds the error block and mends it.
+    // Round 1 writes a bad value, round 2 finds the error block, checks that the line it
+    // names is the bad one, and mends it.
     spit(dir.file("editor.sh"),
          "#!/bin/sh\n"
          "[ \"$1\" = --wait ] || exit 9\n"
-         "if grep -q '^# error: line [0-9]*: session.poll_period:' \"$2\"; then\n"
+         "n=$(sed -n 's/^# error: line \\([0-9]*\\): session.poll_period:.*/\\1/p' \"$2\")\n"
+         "if [ -n \"$n\" ]; then\n"
+         "  sed -n \"${n}p\" \"$2\" | grep -q '^session.poll_period = lots$' || exit 8\n"
          "  sed -i 's/^session.poll_period = .*/session.poll_period = 7/' \"$2\"\n"
          "else\n"
          "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
@@ -311,6 +324,8 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
         {"unknown command", {"frob"}, "unknown command frob"},
         {"unknown option", {"dump", "--frob"}, "dump: unknown option"},
         {"diff of one file", {"diff", "tamrk.inf"}, "diff: needs two files"},
+        {"diff with a missing file", {"diff", "tamrk.inf", "none.inf"}, "none.inf: No such file"},
+        {"diff with a bad text", {"diff", "bad.txt", "tamrk.inf"}, "bad.txt:2: session.mouse"},
     };
     for (const BadInput& c : cases) {
         const Outcome run = tamrkcfg(dir, c.args);
@@ -343,6 +358,38 @@ TEST(Tamrkcfg, AnUnreadableFileIsNamedWithItsReason) {
     run = run_in(dir.path(), program, args);
     EXPECT_TRUE(ran(run, 2));
     EXPECT_EQ(run.err, "tamrkcfg: tamrk.inf: can't be read: Permission denied\n");
+}
+
+// A write that fails (here: no file may grow, as on a full disk) leaves the file as it
+// was, ends with status 2 and one line naming the file and the reason, and -v reports no
+// change that did not happen.
+TEST(Tamrkcfg, AFailedWriteLeavesTheFileAndSaysWhy) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.mouse=yes"}), 0)); // so that each run changes
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    spit(dir.file("t.txt"), "# tamrk settings, text form 1\nsession.poll_period = 8\n");
+    const std::vector<std::vector<std::string>> writes = {
+        {"set", "-v", "session.mouse=no"},
+        {"reset", "-v", "session"},
+        {"load", "-v", "--base", "default", "t.txt"},
+        {"new", "-v", "--force"}};
+    for (std::vector<std::string> args : writes) {
+        // The limit would apply to the outputs too, so they go through a pipe to a cat
+        // outside it.
+        std::string script = "(ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\") 2>&1 | cat";
+        args.insert(args.begin(), {"-c", script, TAMRKCFG});
+        const Outcome run = run_in(dir.path(), "/bin/sh", args);
+        EXPECT_EQ(run.out, "tamrkcfg: tamrk.inf: not written: File too large\n") << args[3];
+        EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes) << args[3];
+    }
+    // The status, without the pipe (and so without the outputs).
+    const Outcome run =
+        run_in(dir.path(), "/bin/sh",
+               {"-c", "ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\" >/dev/null 2>&1", TAMRKCFG,
+                "set", "session.mouse=no"});
+    EXPECT_TRUE(ran(run, 2));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
 }
 
 struct WarnedFile {

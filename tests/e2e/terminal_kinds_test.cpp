@@ -2,6 +2,7 @@
 // line that reports no size, an 8-color description on a 16-color emulator, the keypad,
 // and Ctrl-L after another program has written over the screen.
 #include "e2e/pty_session.h"
+#include "terminal/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -311,14 +313,21 @@ struct LocaleCase {
     bool latin1_terminal;
 };
 
+// Makes en_US.ISO-8859-1 in the directory, for LOCPATH; false where the locale sources
+// or localedef are missing.
+bool make_latin1_locale(const TempDir& locales) {
+    const std::string command =
+        "localedef -i en_US -f ISO-8859-1 " + locales.file("en_US.ISO-8859-1") + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+constexpr const char* no_latin1_locale =
+    "localedef could not make en_US.ISO-8859-1 (the locales package with its sources is "
+    "needed)";
+
 class DrawsInLocale : public ::testing::TestWithParam<LocaleCase> {
   protected:
     TempDir locales;
-    bool make_latin1_locale() {
-        const std::string command = "localedef -i en_US -f ISO-8859-1 " +
-                                    locales.file("en_US.ISO-8859-1") + " >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
 };
 
 int marks_of(const PtySession& s, char32_t ch) {
@@ -345,9 +354,7 @@ TEST_P(DrawsInLocale, EveryScreenWithoutQuestionMarksAndWithDistinctMarks) {
     if (c.charset) options.env.push_back({"TAMSETUP_CHARSET", c.charset});
     options.utf8 = !c.latin1_terminal;
     if (std::string(c.lc_all) == "en_US.ISO-8859-1") {
-        if (!make_latin1_locale())
-            GTEST_SKIP() << "localedef could not make en_US.ISO-8859-1 (the locales package "
-                            "with its sources is needed)";
+        if (!make_latin1_locale(locales)) GTEST_SKIP() << no_latin1_locale;
         options.env.push_back({"LOCPATH", locales.path()});
     }
     PtySession s(tamsetup_binary(), {}, options);
@@ -404,4 +411,103 @@ INSTANTIATE_TEST_SUITE_P(TerminalKinds, DrawsInLocale,
                                            LocaleCase{"c_forced_ascii", "C", "ascii", false},
                                            LocaleCase{"c_forced_locale", "C", "locale", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every code page 437 character as the emulator shows it without UTF-8, checked against
+// what a reader may take for it: ASCII as itself; under a Latin-1 locale every character
+// Latin-1 has as itself; lines as lines (the emulator's rendering of the alternate set);
+// blocks as blocks, or marks that read as no text where the set has none; anything else as
+// printable ASCII or a symbol of the alternate set. Never a question mark, and the alternate set is
+// off again for the text that follows.
+struct ProbeCharsetCase {
+    const char* name;
+    const char* term;
+    const char* lc_all;
+    const char* charset; // TAMSETUP_CHARSET, or nullptr
+    bool latin1_terminal;
+    // The description's alternate set has the solid block ('0' in its acsc), which the
+    // emulator draws as the letter itself.
+    bool acs_block;
+};
+
+class ProbeWithoutUtf8 : public ::testing::TestWithParam<ProbeCharsetCase> {
+  protected:
+    TempDir locales;
+};
+
+bool is_line(char32_t ch) {
+    return ch >= 0x2500 && ch <= 0x257F;
+}
+
+bool is_block(char32_t ch) {
+    return ch >= 0x2580 && ch <= 0x259F;
+}
+
+// Printable ASCII that reads as no letter or digit, nor as the question mark.
+bool is_ascii_mark(char32_t ch) {
+    return ch >= 0x20 && ch < 0x7F && ch != U'?' && !is_text(ch);
+}
+
+// The symbols of the alternate set as the emulator draws them: diamond ° ± · ≤ ≥ π £ ≠.
+bool is_acs_symbol(char32_t ch) {
+    return std::u32string_view(U"\u25C6\u00B0\u00B1\u00B7\u2A7D\u2A7E\u03C0\u00A3\u2260")
+               .find(ch) != std::u32string_view::npos;
+}
+
+TEST_P(ProbeWithoutUtf8, EveryCharacterReadsAsItselfOrAStandIn) {
+    const ProbeCharsetCase& c = GetParam();
+    PtyOptions options;
+    options.term = c.term;
+    options.utf8 = !c.latin1_terminal;
+    options.env = {{"LC_ALL", c.lc_all}};
+    if (c.charset) options.env.push_back({"TAMSETUP_CHARSET", c.charset});
+    const bool latin1 = std::string(c.lc_all) == "en_US.ISO-8859-1";
+    if (latin1) {
+        if (!make_latin1_locale(locales)) GTEST_SKIP() << no_latin1_locale;
+        options.env.push_back({"LOCPATH", locales.path()});
+    }
+    PtySession s(tool_path("screen_probe"), {}, options);
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.screen_contains("last none") && s.cell(79, 24).ch == U'*';
+    })) << s.dump();
+    for (int ch = 1; ch < 256; ++ch) {
+        SCOPED_TRACE("character " + std::to_string(ch));
+        const char32_t want = cp437_to_unicode(uint8_t(ch));
+        const char32_t shown = s.cell(ch % 64, 5 + ch / 64).ch;
+        ASSERT_NE(shown, 0xFFFDu) << s.dump();
+        if (want < 0x80) {
+            EXPECT_EQ(shown, want);
+        } else if (is_line(want)) {
+            EXPECT_TRUE(is_line(shown)) << int(shown) << s.dump(); // every set here has lines
+        } else if (is_block(want) || ch == 0xFE) {
+            // A block where the set has one, else a mark that is no text.
+            const bool acs_block = c.acs_block && shown == U'0';
+            EXPECT_TRUE(is_block(shown) || is_ascii_mark(shown) || acs_block)
+                << int(shown) << s.dump();
+        } else if (latin1 && want >= 0xA0 && want <= 0xFF) {
+            EXPECT_EQ(shown, want) << s.dump();
+        } else {
+            EXPECT_NE(shown, U'?');
+            const bool ascii = shown >= 0x20 && shown < 0x7F;
+            const bool latin1_char = latin1 && shown >= 0xA0 && shown <= 0xFF;
+            EXPECT_TRUE(ascii || latin1_char || is_acs_symbol(shown)) << int(shown) << s.dump();
+        }
+    }
+    // The frame in lines, and the text beside it as text (the alternate set switched off
+    // for it, as before the ASCII characters above).
+    EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐") << s.dump();
+    EXPECT_EQ(s.row_text(3).substr(0, 15), "└───┘") << s.dump();
+    EXPECT_EQ(s.row_text(0).substr(0, 12), "screen_probe") << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalKinds, ProbeWithoutUtf8,
+    ::testing::Values(
+        ProbeCharsetCase{"xterm_latin1", "xterm-256color", "en_US.ISO-8859-1", nullptr, true,
+                         false},
+        ProbeCharsetCase{"linux_latin1", "linux", "en_US.ISO-8859-1", nullptr, true, true},
+        ProbeCharsetCase{"vt220_latin1", "vt220", "en_US.ISO-8859-1", nullptr, true, false},
+        ProbeCharsetCase{"xterm_forced_ascii", "xterm-256color", "C", "ascii", false, false},
+        ProbeCharsetCase{"screen_forced_locale", "screen", "C", "locale", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

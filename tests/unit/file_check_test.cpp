@@ -10,6 +10,7 @@ struct CheckCase {
     const char* what;
     std::function<void(Bytes&)> make;
     std::vector<std::string> keys; // the keys of the findings, in order
+    const char* message = "";      // a part of the last finding's message
 };
 
 TEST(FileCheck, FindingsOfCraftedFiles) {
@@ -35,7 +36,16 @@ TEST(FileCheck, FindingsOfCraftedFiles) {
         {"unknown bits",
          [](Bytes& b) { put_word(b, OFF_SESSION_FLAGS, 0x0108); },
          {"session.other_bits"}},
-        {"offset outside", [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 513); }, {"files.prm"}},
+        {"offset outside",
+         [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 513); },
+         {"files.prm"},
+         "offset 513 outside the string area"},
+        {"last offset inside",
+         [](Bytes& b) {
+             b.resize(843, 0);
+             put_word(b, OFF_PRM_OFFSET, 512);
+         },
+         {}},
         {"offset 0 means unset", [](Bytes& b) { put_word(b, OFF_PRM_OFFSET, 0); }, {}},
         {"string of 64",
          [](Bytes& b) {
@@ -43,21 +53,35 @@ TEST(FileCheck, FindingsOfCraftedFiles) {
              put_word(b, OFF_HELP_OFFSET, 400);
              std::memset(b.data() + OFF_STRINGS + 400, 'h', 64);
          },
-         {"files.help"}},
+         {"files.help"},
+         "string of 64 characters, longer than 63"},
+        {"string of 63",
+         [](Bytes& b) {
+             b.resize(843, 0);
+             put_word(b, OFF_HELP_OFFSET, 400);
+             std::memset(b.data() + OFF_STRINGS + 400, 'h', 63);
+         },
+         {}},
         {"no terminator",
          [](Bytes& b) {
              b.resize(843, 0);
              put_word(b, OFF_HELP_OFFSET, 500);
              std::memset(b.data() + OFF_STRINGS + 500, 'h', 13);
          },
-         {"files.help"}},
+         {"files.help"},
+         "string without terminator"},
     };
     for (const CheckCase& c : cases) {
         Bytes image = default_settings_image();
         c.make(image);
         std::vector<std::string> keys;
-        for (const Finding& finding : file_findings(image, true)) keys.push_back(finding.key);
+        const std::vector<Finding> findings = file_findings(image, true);
+        for (const Finding& finding : findings) keys.push_back(finding.key);
         EXPECT_EQ(keys, c.keys) << c.what;
+        if (!findings.empty()) {
+            EXPECT_NE(findings.back().message.find(c.message), std::string::npos)
+                << c.what << ": " << findings.back().message;
+        }
     }
 }
 

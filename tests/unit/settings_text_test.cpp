@@ -176,6 +176,29 @@ TEST(TextForm, ChangedOnlyListsTheKeysThatDifferFromTheDefaults) {
     EXPECT_EQ(back, values);
 }
 
+// The text form pinned down to the byte: a node's dump with a few settings changed, its
+// sections, ruler, padding and comments. Read and written again it gives the same bytes,
+// and the values are the ones the lines say.
+TEST(TextForm, ANodesDumpIsWrittenExactlyAsTheFixture) {
+    const Bytes fixture =
+        read_bytes(std::string(TAMSETUP_SOURCE_DIR) + "/tests/fixtures/node_dump.txt");
+    const std::string text(fixture.begin(), fixture.end());
+    ASSERT_FALSE(text.empty());
+    start_new_settings();
+    FieldValues values = read_all_fields();
+    std::vector<bool> given;
+    ASSERT_TRUE(read_text(text, values, given).empty());
+    EXPECT_EQ(write_text(values), text);
+    const auto value_of = [&](const char* key) {
+        return values[size_t(field_index(*find_field(key)))];
+    };
+    EXPECT_EQ(value_of("schedule.monday.page"), std::string("\xFF\xFF\0\0\0\0", 6));
+    EXPECT_EQ(value_of("schedule.monday.alarm"), std::string("\x03\0", 2));
+    EXPECT_EQ(value_of("files.capture"), "C:\\Tamrk\".Cpt%");
+    EXPECT_EQ(value_of("colors.chat.label"), std::string("\x8E\0", 2));
+    EXPECT_EQ(value_of("session.caller_ring"), std::string(1, '\1'));
+}
+
 class RoundTrip : public ::testing::Test {
   protected:
     ScratchDir dir;

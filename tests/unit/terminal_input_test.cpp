@@ -36,6 +36,7 @@ class PtyInput : public ::testing::Test {
         screen = newterm(term, out, in);
         ASSERT_NE(screen, nullptr);
         set_term(screen);
+        set_keypad_mode();
         set_terminal_input_modes();
     }
     void SetUp() override {
@@ -43,6 +44,7 @@ class PtyInput : public ::testing::Test {
         open_screen("xterm-256color");
     }
     void TearDown() override {
+        forget_terminal_input();
         if (screen) {
             endwin();
             delscreen(screen);
@@ -60,21 +62,50 @@ class PtyInput : public ::testing::Test {
         std::vector<InputEvent> events;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < end) {
-            if (!wait_readable(fileno(in), -1, events.empty() ? 200 : 50)) {
-                if (!events.empty()) break;
-                continue;
+            const int held = held_input_wait_ms();
+            if (!wait_readable(fileno(in), -1, held >= 0 ? held : events.empty() ? 200 : 50)) {
+                if (held < 0 && !events.empty()) break;
+            } else if (read_terminal_bytes(fileno(in)) != TerminalRead::data) {
+                break;
             }
-            for (const InputEvent& e : decode_terminal_input(read_terminal_input(fileno(in))))
-                events.push_back(e);
+            std::vector<TermInput> items;
+            take_terminal_input(items);
+            for (const InputEvent& e : decode_terminal_input(items)) events.push_back(e);
         }
         return events;
     }
 
-    std::vector<uint16_t> keys_of(const std::string& bytes) {
+    std::vector<uint16_t> keys_of(const std::string& bytes) { return codes_of(type(bytes)); }
+
+    static std::vector<uint16_t> codes_of(const std::vector<InputEvent>& events) {
         std::vector<uint16_t> codes;
-        for (const InputEvent& e : type(bytes))
+        for (const InputEvent& e : events)
             if (e.kind == InputEvent::key) codes.push_back(e.code);
         return codes;
+    }
+
+    // Types the pieces gap_ms apart, as a slow link delivers them, reading and decoding
+    // meanwhile as the program's wait does.
+    std::vector<InputEvent> type_in_pieces(const std::vector<std::string>& pieces, int gap_ms) {
+        std::vector<InputEvent> events;
+        for (size_t p = 0; p + 1 < pieces.size(); ++p) {
+            EXPECT_EQ(write(master, pieces[p].data(), pieces[p].size()), ssize_t(pieces[p].size()));
+            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(gap_ms);
+            for (;;) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= end) break;
+                int left =
+                    int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+                const int held = held_input_wait_ms();
+                if (held >= 0 && held < left) left = held;
+                if (wait_readable(fileno(in), -1, left)) read_terminal_bytes(fileno(in));
+                std::vector<TermInput> items;
+                take_terminal_input(items);
+                for (const InputEvent& e : decode_terminal_input(items)) events.push_back(e);
+            }
+        }
+        for (const InputEvent& e : type(pieces.back())) events.push_back(e);
+        return events;
     }
 };
 
@@ -107,6 +138,69 @@ TEST_F(PtyInput, XtermKeysBecomeBiosCodes) {
         {"xy", {0x2D78, 0x1579}},
     };
     for (const auto& c : cases) EXPECT_EQ(keys_of(c.bytes), c.codes) << c.bytes + 1;
+}
+
+// A sequence cut across reads by a slow link decodes as if it had come whole, as long as
+// its rest comes within the Esc delay; what comes later is a key of its own.
+TEST_F(PtyInput, SequencesCutAcrossReadsStillDecode) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<uint16_t> codes;
+    };
+    const Case cases[] = {
+        {"Esc | [A", {"\x1b", "[A"}, {0x4800}},
+        {"Esc [ | B", {"\x1b[", "B"}, {0x5000}},
+        {"Esc O | B", {"\x1bO", "B"}, {0x5000}},
+        {"Esc [1;5 | C", {"\x1b[1;5", "C"}, {0x7400}},
+        {"Esc [2 | 1~", {"\x1b[2", "1~"}, {0x4400}},
+        {"a Esc | [A b", {"a\x1b", "[Ab"}, {0x1E61, 0x4800, 0x3062}},
+        {"é cut", {"\xc3", "\xa9"}, {0x0082}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(codes_of(type_in_pieces(c.pieces, 10)), c.codes) << c.name;
+}
+
+TEST_F(PtyInput, MouseReportCutAcrossReadsIsOnePress) {
+    std::vector<InputEvent> events = type_in_pieces({"\x1b[<0;1", "3;6M\x1b[<0;13;6m"}, 10);
+    int presses = 0;
+    for (const InputEvent& e : events) {
+        EXPECT_NE(e.kind, InputEvent::key);
+        if (e.kind == InputEvent::press) {
+            ++presses;
+            EXPECT_EQ(e.col * 100 + e.row, 1205);
+        }
+    }
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(PtyInput, KeyAfterTheEscDelayIsNoAltKey) {
+    // Esc, and x well after it: Esc and x, not Alt-x.
+    EXPECT_EQ(codes_of(type_in_pieces({"\x1b", "x"}, 200)),
+              (std::vector<uint16_t>{0x011B, 0x2D78}));
+}
+
+TEST_F(PtyInput, HeldEscGoesAloneWhenItsTimeIsUpBeforeTheNextRead) {
+    // The program was busy meanwhile: Esc was read and held, x came after the delay, and
+    // both are there at the next look.
+    auto read_now = [&](const char* bytes) {
+        ASSERT_EQ(write(master, bytes, 1), 1);
+        ASSERT_TRUE(wait_readable(fileno(in), -1, 2000));
+        ASSERT_EQ(read_terminal_bytes(fileno(in)), TerminalRead::data);
+    };
+    std::vector<TermInput> items;
+    read_now("\x1b");
+    take_terminal_input(items);
+    EXPECT_TRUE(items.empty());
+    usleep(150 * 1000);
+    read_now("x");
+    std::vector<uint16_t> codes;
+    for (int pass = 0; pass < 2; ++pass) {
+        items.clear();
+        take_terminal_input(items);
+        for (uint16_t code : codes_of(decode_terminal_input(items))) codes.push_back(code);
+    }
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x011B, 0x2D78}));
 }
 
 TEST_F(PtyInput, LoneEscIsNotHeldBackLong) {
@@ -155,7 +249,7 @@ class KeypadByDescription : public PtyInput, public ::testing::WithParamInterfac
 };
 
 TEST_P(KeypadByDescription, KeysArriveAsTheKeypadsOwnCodes) {
-    const bool putty = std::string(GetParam()) == "putty";
+    const bool putty = std::string(GetParam()).starts_with("putty");
     std::vector<BytesCase> cases = {
         {"\x1bOp", {0x5230}},
         {"\x1bOq", {0x4F31}},
@@ -210,7 +304,8 @@ TEST_P(KeypadByDescription, KeysArriveAsTheKeypadsOwnCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Families, KeypadByDescription,
                          ::testing::Values("xterm-256color", "xterm", "putty", "screen",
-                                           "tmux-256color", "linux"),
+                                           "tmux-256color", "linux", "putty-256color",
+                                           "rxvt-unicode", "xterm-16color", "vt100"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)

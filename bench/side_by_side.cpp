@@ -1,0 +1,381 @@
+// The same-run harness: every contender through the same pseudo-terminal measurements.
+#include "side_by_side.h"
+
+#include "figures.h"
+#include "least_bytes.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool same(const ScreenCell& a, const ScreenCell& b) {
+    return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
+           a.reverse == b.reverse && a.underline == b.underline && a.blink == b.blink;
+}
+
+// The screens a contender settles on: at start, after Down, after Up again.
+struct Learnt {
+    BenchClock::time_point when;
+    ScreenShot start, down;
+    std::vector<int> moving;   // cells that differ between start and down
+    std::vector<bool> ticking; // cells that change on their own (a clock)
+};
+std::map<std::string, Learnt> learnt;
+
+std::string key_of(const Contender& c) {
+    return c.name + "|" + c.term;
+}
+
+PtyOptions options_for(const Contender& c, const std::string& cwd) {
+    PtyOptions o;
+    o.cwd = cwd;
+    o.term = c.term;
+    return o;
+}
+
+std::string find_program(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string full = dir + "/" + name;
+        if (access(full.c_str(), X_OK) == 0) return full;
+    }
+    return {};
+}
+
+// The whole learnt first screen, but for cells that change on their own.
+bool shows(const PtySession& s, const Learnt& l) {
+    const ScreenShot& shot = l.start;
+    for (int row = 0; row < shot.rows; ++row)
+        for (int col = 0; col < shot.cols; ++col)
+            if (!l.ticking[size_t(row * shot.cols + col)] &&
+                !same(s.cell(col, row), shot.at(col, row)))
+                return false;
+    return true;
+}
+
+bool shows_cells(const PtySession& s, const ScreenShot& shot, const std::vector<int>& cells) {
+    for (int i : cells)
+        if (!same(s.cell(i % shot.cols, i / shot.cols), shot.cells[size_t(i)])) return false;
+    return true;
+}
+
+// Learnt again after a while, for a clock's minute.
+const Learnt& learn(const Contender& c, const std::string& cwd, bool afresh = false) {
+    auto found = learnt.find(key_of(c));
+    if (found != learnt.end() && !afresh && ms_since(found->second.when) < 20000)
+        return found->second;
+    PtySession s(c.program, c.args, options_for(c, cwd));
+    s.wait_quiet(500);
+    Learnt l;
+    l.when = BenchClock::now();
+    l.start = take_shot(s);
+    // A clock's seconds, or its minute turning, seen over a little more than a second.
+    s.wait_quiet(1100, 3000);
+    ScreenShot later = take_shot(s);
+    for (size_t i = 0; i < l.start.cells.size(); ++i)
+        l.ticking.push_back(!same(l.start.cells[i], later.cells[i]));
+    s.send_key(Key::down);
+    s.wait_quiet(300);
+    l.down = take_shot(s);
+    for (size_t i = 0; i < l.start.cells.size(); ++i)
+        if (!same(l.start.cells[i], l.down.cells[i])) l.moving.push_back(int(i));
+    return learnt[key_of(c)] = l;
+}
+
+long proc_io(int pid, const char* key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long value;
+    while (in >> name >> value)
+        if (name == std::string(key) + ":") return value;
+    return -1;
+}
+
+// Nanoseconds the process has run on a CPU.
+double run_ns(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns;
+}
+
+void end(PtySession& s) {
+    s.signal(SIGTERM);
+    s.wait_exit(3000);
+}
+
+// Down and Up in turn, each until the cells that move show their new state.
+bool press_keys(PtySession& s, const Learnt& l, int keys, std::vector<double>* latencies) {
+    for (int i = 0; i < keys; ++i) {
+        const bool down = i % 2 == 0;
+        BenchClock::time_point start = BenchClock::now();
+        s.send_key(down ? Key::down : Key::up);
+        if (!s.wait_until([&] { return shows_cells(s, down ? l.down : l.start, l.moving); }, 5000))
+            return false;
+        if (latencies) latencies->push_back(ms_since(start));
+    }
+    return true;
+}
+
+// The write calls that reached the terminal (strace -y names the file behind each one)
+// until bytes had been written there; writes into a pipe of the program's own don't count.
+int terminal_writes(const std::string& trace, size_t bytes) {
+    std::ifstream in(trace);
+    int writes = 0;
+    size_t written = 0;
+    for (std::string line; written < bytes && std::getline(in, line);) {
+        const size_t call = line.find("write(");
+        if (call == std::string::npos || line.find("</dev/pts/", call) == std::string::npos)
+            continue;
+        const size_t equals = line.rfind(") = ");
+        if (equals == std::string::npos) continue;
+        const long n = std::atol(line.c_str() + equals + 4);
+        if (n <= 0) continue;
+        ++writes;
+        written += size_t(n);
+    }
+    return writes;
+}
+
+int i_row(const std::string& where) {
+    const size_t comma = where.find(',');
+    return comma == std::string::npos ? 0 : std::atoi(where.c_str() + comma + 1);
+}
+
+} // namespace
+
+std::vector<Contender> contenders(const std::string& ours, const std::string& dir) {
+    (void)dir;
+    std::vector<Contender> all = {{"ours", ours, {}}};
+    // An earlier build of this program, for its figures before and after a change in one run.
+    if (const char* before = std::getenv("TAMSETUP_BENCH_BEFORE"); before && *before)
+        all.push_back({"before", before, {}});
+    std::vector<std::string> items;
+    for (int i = 1; i <= 12; ++i) {
+        items.push_back(std::to_string(i));
+        items.push_back("Menu item number " + std::to_string(i));
+    }
+    if (std::string dialog = find_program("dialog"); !dialog.empty()) {
+        std::vector<std::string> args = {"--item-help", "--menu", "Choose an item",
+                                         "20",          "60",     "12"};
+        for (size_t i = 0; i < items.size(); i += 2) {
+            args.push_back(items[i]);
+            args.push_back(items[i + 1]);
+            args.push_back("Help for item " + items[i]);
+        }
+        all.push_back({"dialog", dialog, args});
+    } else {
+        add_note("dialog is not installed: skipped (apt-get install dialog)");
+    }
+    if (std::string whiptail = find_program("whiptail"); !whiptail.empty()) {
+        std::vector<std::string> args = {"--menu", "Choose an item", "20", "60", "12"};
+        args.insert(args.end(), items.begin(), items.end());
+        all.push_back({"whiptail", whiptail, args});
+    } else {
+        add_note("whiptail is not installed: skipped (apt-get install whiptail)");
+    }
+    return all;
+}
+
+void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
+    const Learnt& l = learn(c, cwd, again);
+    BenchClock::time_point start = BenchClock::now();
+    PtySession s(c.program, c.args, options_for(c, cwd));
+    if (!s.wait_until([&] { return shows(s, l); }, 3000)) {
+        // The minute turned since the screen was learnt: once more.
+        if (!again) return run_start(c, cwd, per_term, true);
+        std::string where;
+        for (int i = 0; i < l.start.cols * l.start.rows && where.empty(); ++i)
+            if (!l.ticking[size_t(i)] &&
+                !same(s.cell(i % l.start.cols, i / l.start.cols), l.start.cells[size_t(i)]))
+                where = std::to_string(i % l.start.cols) + "," + std::to_string(i / l.start.cols);
+        add_note(c.name + " (TERM=" + c.term + "): the first screen did not settle as learnt (" +
+                 where + ": " + s.row_text(i_row(where)) + ")");
+        return;
+    }
+    const double ms = ms_since(start);
+    const double bytes = double(s.output().size());
+    const double least = double(least_bytes(blank_shot(s.cols(), s.rows()), l.start));
+    const double writes = double(proc_io(s.pid(), "syscw"));
+    s.wait_quiet(200);
+    const std::string who = per_term ? c.name + ", TERM=" + c.term : c.name;
+    figure(who + ": first screen, bytes", "B").values.push_back(bytes);
+    if (c.name == "ours")
+        figure(who + ": first screen, bytes / least", "ratio", "<= 1.05", [](double m) {
+            return m <= 1.05;
+        }).values.push_back(bytes / least);
+    else
+        figure(who + ": first screen, bytes / least", "ratio").values.push_back(bytes / least);
+    figure(who + ": first screen, writes", "calls").values.push_back(writes);
+    if (per_term) {
+        end(s);
+        return;
+    }
+    figure(c.name + ": start-up to first screen", "ms").values.push_back(ms);
+    figure(c.name + ": peak resident memory", "KiB")
+        .values.push_back(double(s.status_field("VmHWM")));
+    end(s);
+}
+
+void run_first_writes(const Contender& c, const std::string& cwd) {
+    static const std::string strace = find_program("strace");
+    if (strace.empty()) return; // run_syscalls says so
+    const Learnt& l = learn(c, cwd);
+    char trace[] = "/tmp/tamsetup-writes-XXXXXX";
+    int fd = mkstemp(trace);
+    if (fd >= 0) close(fd);
+    std::vector<std::string> args = {"-f",          "-qq", "-y",  "-e",
+                                     "trace=write", "-o",  trace, c.program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtySession s(strace, args, options_for(c, cwd));
+    const bool settled = s.wait_until([&] { return shows(s, l); }, 10000);
+    const size_t bytes = s.output().size();
+    s.wait_quiet(200);
+    end(s);
+    const std::string name = c.name + ", TERM=" + c.term + ": first screen, writes to the terminal";
+    if (settled && c.name == "ours")
+        figure(name, "calls", "<= 1", [](double m) {
+            return m <= 1;
+        }).values.push_back(terminal_writes(trace, bytes));
+    else if (settled)
+        figure(name, "calls").values.push_back(terminal_writes(trace, bytes));
+    unlink(trace);
+}
+
+void run_down(const Contender& c, const std::string& cwd) {
+    const Learnt& l = learn(c, cwd);
+    PtySession s(c.program, c.args, options_for(c, cwd));
+    s.wait_until([&] { return shows(s, l); }, 10000);
+    s.wait_quiet(200);
+    size_t before = s.output().size();
+    long writes = proc_io(s.pid(), "syscw");
+    s.send_key(Key::down);
+    s.wait_until([&] { return shows_cells(s, l.down, l.moving); }, 5000);
+    s.wait_quiet(150);
+    const double bytes = double(s.output().size() - before);
+    figure(c.name + ": Down key, bytes", "B").values.push_back(bytes);
+    figure(c.name + ": Down key, bytes / least", "ratio")
+        .values.push_back(bytes / double(least_bytes(l.start, l.down)));
+    figure(c.name + ": Down key, writes", "calls")
+        .values.push_back(double(proc_io(s.pid(), "syscw") - writes));
+    s.send_key(Key::up);
+    s.wait_until([&] { return shows_cells(s, l.start, l.moving); }, 5000);
+    s.wait_quiet(150);
+    before = s.output().size();
+    writes = proc_io(s.pid(), "syscw");
+    std::string ten;
+    // As the terminal sends Down in the cursor-key mode the program set.
+    for (int i = 0; i < 10; ++i) ten += s.private_mode(1) ? "\033OB" : keys::down;
+    s.send(ten);
+    s.wait_quiet(300);
+    figure(c.name + ": 10 Down keys at once, bytes", "B")
+        .values.push_back(double(s.output().size() - before));
+    figure(c.name + ": 10 Down keys at once, writes", "calls")
+        .values.push_back(double(proc_io(s.pid(), "syscw") - writes));
+    end(s);
+}
+
+void run_keys(const Contender& c, const std::string& cwd, int keys) {
+    const Learnt& l = learn(c, cwd);
+    PtySession s(c.program, c.args, options_for(c, cwd));
+    s.wait_until([&] { return shows(s, l); }, 10000);
+    s.wait_quiet(200);
+    std::vector<double> latencies;
+    const double ns = run_ns(s.pid());
+    if (!press_keys(s, l, keys, &latencies)) {
+        add_note(c.name + ": a key's answer did not show in time");
+        end(s);
+        return;
+    }
+    const double per_key = (run_ns(s.pid()) - ns) / 1000.0 / keys;
+    figure(c.name + ": key latency, median", "ms").values.push_back(median(latencies));
+    if (c.name == "ours")
+        figure("ours: CPU per key", "us", "<= 60", [](double m) {
+            return m <= 60;
+        }).values.push_back(per_key);
+    else
+        figure(c.name + ": CPU per key", "us").values.push_back(per_key);
+    end(s);
+}
+
+void run_syscalls(const Contender& c, const std::string& cwd, int keys) {
+    static const std::string strace = find_program("strace");
+    if (strace.empty()) {
+        static bool said = false;
+        if (!said)
+            add_note("strace is not installed: no system calls per key (apt-get install strace)");
+        said = true;
+        return;
+    }
+    const Learnt& l = learn(c, cwd);
+    PtySession s(c.program, c.args, options_for(c, cwd));
+    s.wait_until([&] { return shows(s, l); }, 10000);
+    s.wait_quiet(200);
+    char out[] = "/tmp/tamsetup-strace-XXXXXX";
+    int fd = mkstemp(out);
+    if (fd >= 0) close(fd);
+    const std::string pid = std::to_string(s.pid());
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execl(strace.c_str(), "strace", "-c", "-f", "-o", out, "-p", pid.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // strace is attached once the traced process shows it in its status.
+    BenchClock::time_point start = BenchClock::now();
+    while (s.status_field("TracerPid") <= 0 && ms_since(start) < 5000) usleep(1000);
+    const bool done = press_keys(s, l, keys, nullptr);
+    kill(tracer, SIGINT);
+    int status = 0;
+    waitpid(tracer, &status, 0);
+    std::ifstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find("total") != std::string::npos) last = line;
+    unlink(out);
+    std::istringstream fields(last);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    if (!done || words.size() < 5) {
+        add_note(c.name + ": strace gave no count");
+        end(s);
+        return;
+    }
+    const double calls = std::atof(words[3].c_str());
+    if (c.name == "ours")
+        figure("ours: system calls per key", "calls", "<= 4", [](double m) {
+            return m <= 4;
+        }).values.push_back(calls / keys);
+    else
+        figure(c.name + ": system calls per key", "calls").values.push_back(calls / keys);
+    end(s);
+}
+
+void note_ratios(const std::vector<Contender>& all) {
+    static const char* const rows[] = {"key latency, median", "CPU per key",
+                                       "start-up to first screen", "peak resident memory",
+                                       "system calls per key"};
+    for (const Contender& c : all) {
+        if (c.name == "ours") continue;
+        std::string line = "ours / " + c.name + ":";
+        for (const char* row : rows) {
+            const std::string peer = c.name + ": " + row, mine = std::string("ours: ") + row;
+            if (!has_figure(peer) || !has_figure(mine) || median_of(peer) == 0) continue;
+            char part[96];
+            std::snprintf(part, sizeof part, " %s %.2f;", row, median_of(mine) / median_of(peer));
+            line += part;
+        }
+        add_note(line);
+    }
+}

@@ -1,0 +1,36 @@
+// Shows a sequence of random screens on the real terminal layer, one for each key it
+// reads, for the output writer's oracle (tests/e2e/writer_oracle_test.cpp).
+//
+//   frame_player SEED FRAMES
+//
+// Frame 0 is shown at start; every key shows the next; the key after the last ends it.
+#include "input/idle_wait.h"
+#include "input/keyboard.h"
+#include "random_frames.h"
+#include "shell/display.h"
+#include "terminal/terminal.h"
+#include "ui/screen.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    random_frames::Random random(std::strtoull(argv[1], nullptr, 10));
+    const int frames = std::atoi(argv[2]);
+    init_display();
+    random_frames::Frame frame;
+    random_frames::first_frame(random, frame);
+    for (int n = 0; n < frames; ++n) {
+        if (n > 0) random_frames::next_frame(random, frame);
+        std::memcpy(screen_buffer, frame.cells, sizeof frame.cells);
+        cursor_col = int16_t(frame.cursor_col);
+        cursor_row = int16_t(frame.cursor_row);
+        cursor_shape = frame.block ? CursorShape::block : CursorShape::normal;
+        while (wait_for_input() != WAKE_KEY) {
+        }
+        take_key();
+    }
+    terminal->restore();
+    return 0;
+}
