@@ -91,6 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
                                make_key(SCAN_F2, 0), KEY_CODE_TAB, ch('z'), ENTER},
                               3,
                               3},
+                      // The keypad with NumLock on: its digits are characters, which no
+                      // menu takes, though their scan codes are those of the cursor keys.
+                      NavCase{"keypad_digits_move_nothing",
+                              3,
+                              {make_key(0x50, '2'), make_key(0x48, '8'), make_key(0x47, '7'),
+                               make_key(0x4F, '1'), make_key(0x4E, '+'), ENTER},
+                              3,
+                              3},
                       // F1 shows help (here the box telling that help is not loaded), which the
                       // next key closes; then the menu goes on.
                       NavCase{"f1_goes_on", 1, {KEY_CODE_F1, KEY_CODE_ESC, ENTER}, 1, 1},
