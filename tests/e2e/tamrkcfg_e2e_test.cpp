@@ -496,6 +496,22 @@ TEST(Tamrkcfg, HelpAndVersion) {
     EXPECT_EQ(version.out, "tamrkcfg (Tamsetup) 3.032\n");
 }
 
+// help2man makes a manual page of the usage text: the version and every option.
+TEST(Tamrkcfg, Help2manReadsTheUsageText) {
+    if (access("/usr/bin/help2man", X_OK) != 0)
+        GTEST_SKIP() << "help2man is not installed (make test installs it as root)";
+    TempDir dir;
+    const Outcome r = run_in(dir.path(), "/usr/bin/help2man", {"--no-info", TAMRKCFG});
+    ASSERT_TRUE(ran(r, 0));
+    EXPECT_NE(r.out.find(".TH TAMRKCFG \"1\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tamrkcfg 3.032"), std::string::npos) << r.out;
+    for (const char* wanted :
+         {"\\fB\\-f\\fR, \\fB\\-\\-file\\fR", "\\fB\\-n\\fR, \\fB\\-\\-dry\\-run\\fR",
+          "\\fB\\-v\\fR, \\fB\\-\\-verbose\\fR", "\\fB\\-\\-force\\fR",
+          "\\fB\\-V\\fR, \\fB\\-\\-version\\fR"})
+        EXPECT_NE(r.out.find(wanted), std::string::npos) << wanted;
+}
+
 // cmake --install into a scratch root (DESTDIR, so that nothing lands outside it, not even
 // the help file's data directory, which is fixed at configure time): the program runs from
 // there, and the man page and the completion are where man and bash look for them.
