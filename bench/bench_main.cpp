@@ -272,10 +272,11 @@ int main(int argc, char** argv) {
     // falls on all of them alike.
     std::string dir = temp_dir();
     const std::vector<Contender> all = contenders(ours(), dir);
-    for (int i = 0; i < runs; ++i)
+    // Start-up varies most from run to run: more runs of it.
+    for (int i = 0; i < 3 * runs; ++i)
         for (const Contender& c : all) {
             run_start(c, dir, false);
-            run_down(c, dir);
+            if (i < runs) run_down(c, dir);
         }
     static const char* const terms[] = {
         "xterm-256color", "tmux-256color", "screen-256color", "xterm", "screen", "linux", "vt100"};

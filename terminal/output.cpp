@@ -4,6 +4,7 @@
 #include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -75,8 +76,14 @@ struct Caps {
     const char* rmacs = nullptr;
 } caps;
 
-// Without UTF-8: what each character byte is sent as, worked out once.
-NarrowGlyph narrow[256];
+// Without UTF-8: what each character byte is sent as, worked out once. Plain memory, so
+// that the program's start neither builds nor touches the table it may never use.
+struct NarrowBytes {
+    bool alternate;
+    uint8_t length;
+    char bytes[8]; // a character of any locale's character set
+};
+NarrowBytes narrow[256];
 // Whether the terminal draws from its alternate character set: after sgr0 or another
 // program's output it is not known.
 enum class Alternate : uint8_t { unknown, off, on };
@@ -158,9 +165,14 @@ void read_caps() {
         const bool has_set = acsc && caps.smacs && caps.rmacs;
         for (size_t i = 0; has_set && acsc[i] && acsc[i + 1]; i += 2)
             if (uint8_t(acsc[i]) < 128) acs_map[uint8_t(acsc[i])] = acsc[i + 1];
-        for (int ch = 0; ch < 256; ++ch)
-            narrow[ch] = narrow_glyph(uint8_t(ch), has_set ? acs_map : nullptr,
-                                      charset == Charset::locale ? locale_bytes : nullptr);
+        for (int ch = 0; ch < 256; ++ch) {
+            const NarrowGlyph g = narrow_glyph(uint8_t(ch), has_set ? acs_map : nullptr,
+                                               charset == Charset::locale ? locale_bytes : nullptr);
+            NarrowBytes& n = narrow[ch];
+            n.alternate = g.alternate;
+            n.length = uint8_t(std::min(g.bytes.size(), sizeof n.bytes));
+            std::memcpy(n.bytes, g.bytes.data(), n.length);
+        }
     }
     expand_caps();
 }
@@ -196,9 +208,11 @@ void put_cap(std::string& out, const char* cap) {
 // it grows): small tables that only the entries in use touch.
 std::string expansion_pool;
 
+// No member initialisers: the tables of them are plain zeroed memory, which the program's
+// start neither writes nor touches.
 struct Slice {
-    uint32_t start = 0;
-    uint8_t length = 0;
+    uint32_t start;
+    uint8_t length;
 };
 
 Slice pooled(const std::string& text) {
@@ -416,13 +430,13 @@ void put_cell_char(std::string& out, uint8_t ch) {
         put_char(out, cp437_to_unicode(ch));
         return;
     }
-    const NarrowGlyph& g = narrow[ch];
+    const NarrowBytes& g = narrow[ch];
     const Alternate wanted = g.alternate ? Alternate::on : Alternate::off;
     if (alternate != wanted) {
         out += text_of(g.alternate ? expanded.smacs : expanded.rmacs);
         alternate = wanted;
     }
-    out += g.bytes;
+    out.append(g.bytes, g.length);
 }
 
 void send_shape(std::string& out, int decscusr) {
