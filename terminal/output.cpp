@@ -208,15 +208,13 @@ void put_cap(std::string& out, const char* cap) {
 // it grows): small tables that only the entries in use touch.
 std::string expansion_pool;
 
-// No member initialisers: the tables of them are plain zeroed memory, which the program's
-// start neither writes nor touches.
 struct Slice {
     uint32_t start;
     uint8_t length;
 };
 
 Slice pooled(const std::string& text) {
-    Slice slice{uint32_t(expansion_pool.size()), uint8_t(text.size() < 255 ? text.size() : 255)};
+    Slice slice{uint32_t(expansion_pool.size()), uint8_t(text.size() < 254 ? text.size() : 254)};
     expansion_pool.append(text, 0, slice.length);
     return slice;
 }
@@ -225,38 +223,47 @@ std::string_view text_of(Slice slice) {
     return std::string_view(expansion_pool).substr(slice.start, slice.length);
 }
 
+// A table of sequences, each expanded by make the first time it is needed: where its
+// bytes start in the pool and its length plus one (0: not expanded yet). Plain zeroed
+// memory, which the program's start neither builds nor touches.
 template <int N> struct Expansions {
-    Slice slices[N];
-    bool done[N];
-    template <typename Make> Slice get(int i, Make make) {
-        if (!done[i]) {
-            slices[i] = pooled(make());
-            done[i] = true;
-        }
-        return slices[i];
+    uint32_t start[N];
+    uint8_t stored[N];
+    bool used; // an entry has been expanded since the last reset
+    Slice get(int i, std::string (*make)(int)) {
+        if (stored[i] == 0) fill(i, make);
+        return {start[i], uint8_t(stored[i] - 1)};
     }
-    void reset() { std::memset(done, 0, sizeof done); }
+    [[gnu::noinline]] void fill(int i, std::string (*make)(int)) {
+        const Slice slice = pooled(make(i));
+        start[i] = slice.start;
+        stored[i] = uint8_t(slice.length + 1);
+        used = true;
+    }
+    void reset() {
+        if (used) std::memset(stored, 0, sizeof stored);
+        used = false;
+    }
 };
 
 struct Expanded {
     Slice sgr0, clear, cr, cuf1, bold, smul, rev, smacs, rmacs;
-    Expansions<SCREEN_CELLS> cup;
+    Expansions<SCREEN_CELLS> cup; // by the terminal's row and column
     Expansions<SCREEN_COLS> hpa, cuf;
-    Expansions<256> fg_params, bg_params; // SGR parameters of setaf / setab
+    Expansions<256> fg_params, bg_params; // SGR parameters of a color
     Expansions<256> setaf, setab;
 } expanded;
 
 void expand_caps() {
     expansion_pool.clear();
-    expanded.sgr0 = pooled(expand(caps.sgr0));
-    expanded.clear = pooled(expand(caps.clear));
-    expanded.cr = pooled(expand(caps.cr));
-    expanded.cuf1 = pooled(expand(caps.cuf1));
-    expanded.bold = pooled(expand(caps.bold));
-    expanded.smul = pooled(expand(caps.smul));
-    expanded.rev = pooled(expand(caps.rev));
-    expanded.smacs = pooled(expand(caps.smacs));
-    expanded.rmacs = pooled(expand(caps.rmacs));
+    const struct {
+        Slice* slot;
+        const char* cap;
+    } fixed[] = {
+        {&expanded.sgr0, caps.sgr0}, {&expanded.clear, caps.clear}, {&expanded.cr, caps.cr},
+        {&expanded.cuf1, caps.cuf1}, {&expanded.bold, caps.bold},   {&expanded.smul, caps.smul},
+        {&expanded.rev, caps.rev},   {&expanded.smacs, caps.smacs}, {&expanded.rmacs, caps.rmacs}};
+    for (const auto& f : fixed) *f.slot = pooled(expand(f.cap));
     expanded.cup.reset();
     expanded.hpa.reset();
     expanded.cuf.reset();
@@ -266,9 +273,25 @@ void expand_caps() {
     expanded.setab.reset();
 }
 
+std::string cup_of(int cell) {
+    return expand(tiparm(caps.cup, cell / SCREEN_COLS, cell % SCREEN_COLS));
+}
+std::string hpa_of(int col) {
+    return expand(tiparm(caps.hpa, col));
+}
+std::string cuf_of(int gap) {
+    return expand(tiparm(caps.cuf, gap));
+}
+std::string setaf_of(int color) {
+    return expand(tiparm(caps.setaf, color));
+}
+std::string setab_of(int color) {
+    return expand(tiparm(caps.setab, color));
+}
+
+// row counts the terminal's rows.
 Slice cup_to(int col, int row) {
-    return expanded.cup.get(row * SCREEN_COLS + col,
-                            [&] { return expand(tiparm(caps.cup, row, col)); });
+    return expanded.cup.get(row * SCREEN_COLS + col, cup_of);
 }
 
 // What the pen must be to show a look: no colors on a monochrome terminal.
@@ -296,15 +319,14 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_row == row && term_col >= 0) {
         if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
         if (caps.hpa) {
-            const Slice hpa = expanded.hpa.get(col, [&] { return expand(tiparm(caps.hpa, col)); });
+            const Slice hpa = expanded.hpa.get(col, hpa_of);
             if (hpa.length < best.length) best = hpa;
         }
         const int gap = col - term_col;
         if (gap > 0) {
             if (gap == 1 && caps.cuf1 && expanded.cuf1.length < best.length) best = expanded.cuf1;
             if (caps.cuf && size_t(3 + digits(gap)) < best.length) {
-                const Slice cuf =
-                    expanded.cuf.get(gap, [&] { return expand(tiparm(caps.cuf, gap)); });
+                const Slice cuf = expanded.cuf.get(gap, cuf_of);
                 if (cuf.length < best.length) best = cuf;
             }
             // The cells in between, when they show what the terminal already shows in the
@@ -352,12 +374,19 @@ std::string color_params(int color, bool background) {
     return sgr_params(tiparm(background ? caps.setab : caps.setaf, color));
 }
 
+std::string fg_params_of(int color) {
+    return color_params(color, false);
+}
+std::string bg_params_of(int color) {
+    return color_params(color, true);
+}
+
 std::string_view fg_params(int color) {
-    return text_of(expanded.fg_params.get(color, [&] { return color_params(color, false); }));
+    return text_of(expanded.fg_params.get(color, fg_params_of));
 }
 
 std::string_view bg_params(int color) {
-    return text_of(expanded.bg_params.get(color, [&] { return color_params(color, true); }));
+    return text_of(expanded.bg_params.get(color, bg_params_of));
 }
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the
@@ -396,10 +425,8 @@ void set_pen(std::string& out, const DosLook& dos) {
         if (look.bold) out += text_of(expanded.bold);
         if (look.underline) out += text_of(expanded.smul);
         if (look.reverse) out += text_of(expanded.rev);
-        if (fg >= 0 && caps.setaf)
-            out += text_of(expanded.setaf.get(fg, [&] { return expand(tiparm(caps.setaf, fg)); }));
-        if (bg >= 0 && caps.setab)
-            out += text_of(expanded.setab.get(bg, [&] { return expand(tiparm(caps.setab, bg)); }));
+        if (fg >= 0 && caps.setaf) out += text_of(expanded.setaf.get(fg, setaf_of));
+        if (bg >= 0 && caps.setab) out += text_of(expanded.setab.get(bg, setab_of));
     }
     pen.fg = fg;
     pen.bg = bg;
