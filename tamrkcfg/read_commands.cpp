@@ -113,7 +113,7 @@ int dump_command(int argc, char** argv) {
     if (json)
         print_json(values, changed ? &defaults : nullptr);
     else
-        std::fputs(write_text(values, changed ? &defaults : nullptr).c_str(), stdout);
+        print_out(write_text(values, changed ? &defaults : nullptr));
     return EXIT_SAME;
 }
 
@@ -123,20 +123,20 @@ int get_command(int argc, char** argv) {
     if (rest.empty()) return usage_error("get", "no key given");
     for (const char* name : rest)
         if (!find_field(name) && fields_in_group(name).empty()) return trouble(name, "unknown key");
-    FieldValues values;
-    int status = EXIT_SAME;
-    if (!load_or_report(values, status)) return status;
+    std::string error;
+    if (!load_settings_file(settings_file_name, error)) return trouble(settings_file_name, error);
+    // Only the fields asked for are read out of the loaded settings.
     std::string out;
     for (const char* name : rest) {
         if (const Field* field = find_field(name)) {
-            out += format_value(*field, values[size_t(field_index(*field))]) + "\n";
+            out += format_value(*field, read_field(*field)) + "\n";
             continue;
         }
         for (const Field* field : fields_in_group(name))
-            out += std::string(field->key) + " = " +
-                   format_value(*field, values[size_t(field_index(*field))]) + "\n";
+            out +=
+                std::string(field->key) + " = " + format_value(*field, read_field(*field)) + "\n";
     }
-    std::fputs(out.c_str(), stdout);
+    print_out(out);
     return EXIT_SAME;
 }
 
@@ -158,7 +158,7 @@ int keys_command(int argc, char** argv) {
                    field.description;
         out += "\n";
     }
-    std::fputs(out.c_str(), stdout);
+    print_out(out);
     return EXIT_SAME;
 }
 
@@ -194,6 +194,6 @@ int diff_command(int argc, char** argv) {
         out += std::string(field.key) + ": " + format_value(field, a[size_t(i)]) + " -> " +
                format_value(field, b[size_t(i)]) + "\n";
     }
-    std::fputs(out.c_str(), stdout);
+    print_out(out);
     return out.empty() ? EXIT_SAME : EXIT_DIFFERENT;
 }

@@ -91,6 +91,16 @@ int write_settings_file(const std::vector<uint8_t>& image) {
 
 } // namespace
 
+void print_out(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        done += size_t(put);
+    }
+}
+
 int trouble(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "tamrkcfg: %s: %s\n", what.c_str(), reason.c_str());
     return EXIT_TROUBLE;

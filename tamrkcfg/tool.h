@@ -14,6 +14,11 @@ constexpr int EXIT_CHANGED = 3;   // the file changed on disk under us: nothing 
 
 extern const char* settings_file_name; // -f, "tamrk.inf" when not given
 
+// Writes text to standard output at once, with no stdio buffer to set up: a command that
+// prints one answer and ends pays for no more than its write. Errors are not reported,
+// as with a buffered write that fails at exit.
+void print_out(const std::string& text);
+
 // Prints "tamrkcfg: what: reason" on standard error and returns EXIT_TROUBLE.
 int trouble(const std::string& what, const std::string& reason);
 

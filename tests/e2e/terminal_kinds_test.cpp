@@ -273,8 +273,15 @@ TEST_P(CtrlLRepaints, TheScreenAfterForeignOutput) {
     ASSERT_TRUE(s.wait_quiet());
     const std::vector<std::string> after = snapshot(s);
     ASSERT_EQ(after.size(), before.size());
+    // The clock's cells (row 1, right of the title) may have moved on to the next minute
+    // between the two looks; the foreign text went elsewhere.
+    const auto clock_cell = [&](size_t i) {
+        return int(i / 80) == 1 && int(i % 80) >= 24 && int(i % 80) < 79;
+    };
     for (size_t i = 0; i < before.size(); ++i)
-        ASSERT_EQ(after[i], before[i]) << "cell " << i % 80 << "," << i / 80 << s.dump();
+        if (!clock_cell(i)) {
+            ASSERT_EQ(after[i], before[i]) << "cell " << i % 80 << "," << i / 80 << s.dump();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalKinds, CtrlLRepaints,

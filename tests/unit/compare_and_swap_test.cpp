@@ -169,6 +169,42 @@ TEST_F(Swap, LockExcludesOtherWritersAndLeavesNothing) {
     release_save_lock(second);
 }
 
+// A directory the user may write and search but not read can't be locked (the lock needs
+// a descriptor opened for reading): the save goes ahead on the compare alone, and the
+// compare still sees another program's change.
+TEST_F(Swap, UnreadableDirectoryIsComparedWithoutTheLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory its user can't read";
+    ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
+    const std::string wx = dir.file("wx");
+    ASSERT_EQ(mkdir(wx.c_str(), 0733), 0);
+    const std::string file = wx + "/t.inf";
+    write_bytes(file, original);
+    ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
+    for (const bool other_program_writes : {false, true}) {
+        SCOPED_TRACE(other_program_writes ? "changed meanwhile" : "unchanged");
+        write_bytes(file, original);
+        const ChildOutcome child = run_unprivileged([&] {
+            name_settings_file(file);
+            load_settings();
+            SaveLock lock;
+            if (take_save_lock(loaded_settings.location.dir_fd, lock, 0) || errno != EACCES)
+                return 10;
+            poll_period = 42;
+            if (other_program_writes) write_bytes(file, other_program_bytes());
+            DiskState now;
+            return int(save_unless_changed(now));
+        });
+        ASSERT_NE(child.result, 10) << "the lock was taken, or failed for another reason";
+        if (other_program_writes) {
+            EXPECT_EQ(child.result, int(SwapResult::changed));
+            EXPECT_EQ(read_bytes(file), other_program_bytes());
+        } else {
+            EXPECT_EQ(child.result, int(SwapResult::written)) << strerror(child.error);
+            EXPECT_EQ(get_word(read_bytes(file), OFF_POLL_PERIOD), 42);
+        }
+    }
+}
+
 // A writer killed while it holds the lock leaves it free for the next one at once.
 TEST_F(Swap, LockEndsWithAWriterKilledHoldingIt) {
     int ready[2];
