@@ -270,6 +270,30 @@ TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
     ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit"}, "", {"VISUAL=false"}), 2));
 }
 
+// Ctrl-C typed into the editor reaches the whole process group at the terminal; the
+// editor goes on, so tamrkcfg must too, and write what is saved when the editor ends.
+TEST(Tamrkcfg, EditOutlivesACtrlCTypedIntoTheEditor) {
+    if (access("/usr/bin/setsid", X_OK) != 0) GTEST_SKIP() << "setsid is not installed";
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_EQ(mkdir(dir.file("scratch").c_str(), 0700), 0);
+    // The editor takes the key itself, as vi does, and saves a change afterwards.
+    spit(dir.file("editor.sh"),
+         "#!/bin/sh\n"
+         "trap '' INT\n"
+         "kill -INT 0\n"
+         "sed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\n");
+    chmod(dir.file("editor.sh").c_str(), 0755);
+    // A process group of its own, as a shell's job at the terminal has.
+    const Outcome edit =
+        run_in(dir.path(), "/usr/bin/setsid", {"-w", TAMRKCFG, "edit", "-v"}, "",
+               {"VISUAL=" + dir.file("editor.sh"), "TMPDIR=" + dir.file("scratch")});
+    ASSERT_TRUE(ran(edit, 0)) << edit.err;
+    EXPECT_EQ(edit.out, "session.poll_period: 5 -> 9\n");
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "9\n");
+    EXPECT_EQ(rmdir(dir.file("scratch").c_str()), 0) << "the scratch file is left behind";
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;
