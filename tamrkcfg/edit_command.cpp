@@ -163,11 +163,17 @@ int edit_command(int argc, char** argv) {
             values[size_t(i)] = tidy_typed_path(values[size_t(i)]);
     store_all_fields(values);
     // The file may have changed while the editor was open: compare (and merge) under the
-    // lock, then write under the same lock.
-    if (!lock_loaded_directory(status)) return status;
+    // lock, then write under the same lock. Whatever stops the write, the text the user
+    // made is kept.
+    if (!lock_loaded_directory(status)) {
+        keep_text(text);
+        return status;
+    }
     if (const int settled = settle_change_for_edit(flags.options.force); settled != 0) {
         keep_text(text);
         return settled;
     }
-    return finish_write(old, flags.options);
+    const int written = finish_write(old, flags.options);
+    if (written == EXIT_TROUBLE || written == EXIT_CHANGED) keep_text(text);
+    return written;
 }

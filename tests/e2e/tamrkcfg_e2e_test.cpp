@@ -294,6 +294,44 @@ TEST(Tamrkcfg, EditOutlivesACtrlCTypedIntoTheEditor) {
     EXPECT_EQ(rmdir(dir.file("scratch").c_str()), 0) << "the scratch file is left behind";
 }
 
+// A write that fails once the editor has ended (here: a user who may read the file but
+// not write it) keeps the text the user made, and says where.
+TEST(Tamrkcfg, EditKeepsTheTextWhenTheWriteFails) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    std::string program = TAMRKCFG;
+    std::vector<std::string> args = {"edit"};
+    if (geteuid() == 0) {
+        // Permission bits do not stop root: the edit runs as nobody.
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+        args.insert(args.begin(),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+        program = "/usr/bin/setpriv";
+    }
+    chmod(dir.path().c_str(), 0755);
+    ASSERT_EQ(mkdir(dir.file("scratch").c_str(), 0777), 0);
+    chmod(dir.file("scratch").c_str(), 0777);
+    spit(dir.file("editor.sh"),
+         "#!/bin/sh\nsed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\n");
+    chmod(dir.file("editor.sh").c_str(), 0755);
+    const Outcome edit =
+        run_in(dir.path(), program, args, "",
+               {"VISUAL=" + dir.file("editor.sh"), "TMPDIR=" + dir.file("scratch")});
+    ASSERT_TRUE(ran(edit, 2));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
+    const std::string mark = "tamrkcfg: your text is kept in ";
+    const size_t at = edit.err.find(mark);
+    ASSERT_NE(at, std::string::npos) << edit.err;
+    EXPECT_NE(edit.err.find("tamrkcfg: tamrk.inf: not written: Permission denied\n"),
+              std::string::npos)
+        << edit.err;
+    const size_t start = at + mark.size();
+    const std::string kept = edit.err.substr(start, edit.err.find('\n', start) - start);
+    EXPECT_EQ(kept.rfind(dir.file("scratch/"), 0), 0u) << kept;
+    EXPECT_NE(slurp(kept).find("\nsession.poll_period = 9\n"), std::string::npos) << kept;
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;
