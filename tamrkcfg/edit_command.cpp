@@ -8,6 +8,7 @@
 #include "tamrkcfg/tool.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,23 +21,45 @@ namespace {
 constexpr char ERROR_MARK[] = "# error: ";
 constexpr char ERROR_HINT[] = "# Mend the lines named above, or empty the file to write nothing.";
 
-// As git does: through the shell, so that an editor given with arguments works.
+// As git does: through the shell, so that an editor given with arguments works, and,
+// as git does too, straight when the name holds nothing the shell would read, so that no
+// shell stands between this program and the editor. While the editor runs, a Ctrl-C (or
+// Ctrl-\) typed into it reaches this program too (one process group at the terminal);
+// the editor decides what the key means, so both are ignored here until it ends, else
+// the text saved after it would be written by no one.
 int run_editor(const std::string& file) {
     const char* editor = std::getenv("VISUAL");
     if (!editor || !*editor) editor = std::getenv("EDITOR");
     if (!editor || !*editor) editor = "vi";
+    const bool plain = editor[std::strcspn(editor, "|&;<>()$`\\\"' \t\n*?[#~=%")] == '\0';
     const std::string script = std::string(editor) + " \"$@\"";
     std::fflush(stdout);
+    struct sigaction ignore = {};
+    struct sigaction old_int = {};
+    struct sigaction old_quit = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
     const pid_t child = fork();
-    if (child < 0) return -1;
     if (child == 0) {
-        execl("/bin/sh", "sh", "-c", script.c_str(), editor, file.c_str(),
-              static_cast<char*>(nullptr));
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
+        if (plain)
+            execlp(editor, editor, file.c_str(), static_cast<char*>(nullptr));
+        else
+            execl("/bin/sh", "sh", "-c", script.c_str(), editor, file.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+    int waited = child;
+    if (child > 0)
+        while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+        }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    if (child < 0 || waited < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -140,11 +163,17 @@ int edit_command(int argc, char** argv) {
             values[size_t(i)] = tidy_typed_path(values[size_t(i)]);
     store_all_fields(values);
     // The file may have changed while the editor was open: compare (and merge) under the
-    // lock, then write under the same lock.
-    if (!lock_loaded_directory(status)) return status;
+    // lock, then write under the same lock. Whatever stops the write, the text the user
+    // made is kept.
+    if (!lock_loaded_directory(status)) {
+        keep_text(text);
+        return status;
+    }
     if (const int settled = settle_change_for_edit(flags.options.force); settled != 0) {
         keep_text(text);
         return settled;
     }
-    return finish_write(old, flags.options);
+    const int written = finish_write(old, flags.options);
+    if (written == EXIT_TROUBLE || written == EXIT_CHANGED) keep_text(text);
+    return written;
 }

@@ -270,6 +270,68 @@ TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
     ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit"}, "", {"VISUAL=false"}), 2));
 }
 
+// Ctrl-C typed into the editor reaches the whole process group at the terminal; the
+// editor goes on, so tamrkcfg must too, and write what is saved when the editor ends.
+TEST(Tamrkcfg, EditOutlivesACtrlCTypedIntoTheEditor) {
+    if (access("/usr/bin/setsid", X_OK) != 0) GTEST_SKIP() << "setsid is not installed";
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_EQ(mkdir(dir.file("scratch").c_str(), 0700), 0);
+    // The editor takes the key itself, as vi does, and saves a change afterwards.
+    spit(dir.file("editor.sh"),
+         "#!/bin/sh\n"
+         "trap '' INT\n"
+         "kill -INT 0\n"
+         "sed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\n");
+    chmod(dir.file("editor.sh").c_str(), 0755);
+    // A process group of its own, as a shell's job at the terminal has.
+    const Outcome edit =
+        run_in(dir.path(), "/usr/bin/setsid", {"-w", TAMRKCFG, "edit", "-v"}, "",
+               {"VISUAL=" + dir.file("editor.sh"), "TMPDIR=" + dir.file("scratch")});
+    ASSERT_TRUE(ran(edit, 0)) << edit.err;
+    EXPECT_EQ(edit.out, "session.poll_period: 5 -> 9\n");
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "9\n");
+    EXPECT_EQ(rmdir(dir.file("scratch").c_str()), 0) << "the scratch file is left behind";
+}
+
+// A write that fails once the editor has ended (here: a user who may read the file but
+// not write it) keeps the text the user made, and says where.
+TEST(Tamrkcfg, EditKeepsTheTextWhenTheWriteFails) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    std::string program = TAMRKCFG;
+    std::vector<std::string> args = {"edit"};
+    if (geteuid() == 0) {
+        // Permission bits do not stop root: the edit runs as nobody.
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+        args.insert(args.begin(),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
+        program = "/usr/bin/setpriv";
+    }
+    chmod(dir.path().c_str(), 0755);
+    ASSERT_EQ(mkdir(dir.file("scratch").c_str(), 0777), 0);
+    chmod(dir.file("scratch").c_str(), 0777);
+    spit(dir.file("editor.sh"),
+         "#!/bin/sh\nsed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\n");
+    chmod(dir.file("editor.sh").c_str(), 0755);
+    const Outcome edit =
+        run_in(dir.path(), program, args, "",
+               {"VISUAL=" + dir.file("editor.sh"), "TMPDIR=" + dir.file("scratch")});
+    ASSERT_TRUE(ran(edit, 2));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
+    const std::string mark = "tamrkcfg: your text is kept in ";
+    const size_t at = edit.err.find(mark);
+    ASSERT_NE(at, std::string::npos) << edit.err;
+    EXPECT_NE(edit.err.find("tamrkcfg: tamrk.inf: not written: Permission denied\n"),
+              std::string::npos)
+        << edit.err;
+    const size_t start = at + mark.size();
+    const std::string kept = edit.err.substr(start, edit.err.find('\n', start) - start);
+    EXPECT_EQ(kept.rfind(dir.file("scratch/"), 0), 0u) << kept;
+    EXPECT_NE(slurp(kept).find("\nsession.poll_period = 9\n"), std::string::npos) << kept;
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;
