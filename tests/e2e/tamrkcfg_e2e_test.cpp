@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -330,6 +331,37 @@ TEST(Tamrkcfg, EditKeepsTheTextWhenTheWriteFails) {
     const std::string kept = edit.err.substr(start, edit.err.find('\n', start) - start);
     EXPECT_EQ(kept.rfind(dir.file("scratch/"), 0), 0u) << kept;
     EXPECT_NE(slurp(kept).find("\nsession.poll_period = 9\n"), std::string::npos) << kept;
+}
+
+// The man page's examples run as a person would copy them, in a directory holding the
+// files they name: each tamrkcfg line exits 0 and prints no error.
+TEST(Tamrkcfg, TheManPagesExamplesRunAsWritten) {
+    const std::string man = slurp(std::string(TAMSETUP_SOURCE_DIR) + "/tamrkcfg.1");
+    const size_t from = man.find(".SH EXAMPLES");
+    ASSERT_NE(from, std::string::npos);
+    const std::string examples = man.substr(from, man.find("\n.SH ", from) - from);
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("node3").c_str(), 0755), 0);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    spit(dir.file("common.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n");
+    spit(dir.file("node3.txt"), "# tamrk settings, text form 1\nsession.poll_period = 9\n");
+    const std::string bin = TAMRKCFG.substr(0, TAMRKCFG.rfind('/'));
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> env = {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")};
+    int ran_lines = 0;
+    size_t start = 0;
+    while (start < examples.size()) {
+        const size_t end = std::min(examples.find('\n', start), examples.size());
+        std::string line = examples.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with("tamrkcfg ")) continue;
+        for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+        const Outcome run = run_in(dir.path(), "/bin/sh", {"-c", line}, "", env);
+        EXPECT_TRUE(ran(run, 0)) << line;
+        EXPECT_EQ(run.err, "") << line;
+        ++ran_lines;
+    }
+    EXPECT_GE(ran_lines, 3);
 }
 
 struct BadInput {
