@@ -364,6 +364,29 @@ TEST(Tamrkcfg, TheManPagesExamplesRunAsWritten) {
     EXPECT_GE(ran_lines, 3);
 }
 
+// A text saved with a UTF-8 byte order mark before its first line, as some editors on
+// Windows save it, is read as the text it is by load, diff and --base, never taken for
+// the bytes of a settings file.
+TEST(Tamrkcfg, ATextWithAByteOrderMarkIsReadAsText) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=12"}), 0));
+    const Outcome dump = tamrkcfg(dir, {"dump"});
+    ASSERT_TRUE(ran(dump, 0));
+    spit(dir.file("node.txt"), "\xEF\xBB\xBF" + dump.out);
+    spit(dir.file("part.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n");
+    const Outcome diff = tamrkcfg(dir, {"diff", "node.txt", "tamrk.inf"});
+    EXPECT_TRUE(ran(diff, 0));
+    EXPECT_EQ(diff.out, "");
+    ASSERT_TRUE(
+        ran(tamrkcfg(dir, {"-f", "other.inf", "load", "--base", "node.txt", "part.txt"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"-f", "other.inf", "get", "session.poll_period", "session.mouse"}).out,
+              "12\nyes\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"reset", "session"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"load", "node.txt"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "12\n");
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;
