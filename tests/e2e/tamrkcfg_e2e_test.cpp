@@ -419,6 +419,7 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
          "session.poll_period:"},
         {"path too long", {"set", long_path}, "files.prm: a path holds at most 63 characters"},
         {"no equals sign", {"set", "session.mouse"}, "expected KEY=VALUE"},
+        {"-f without its name", {"-f"}, "tamrkcfg: an option lacks its argument"},
         {"missing file", {"-f", "none.inf", "get", "files"}, "none.inf: No such file"},
         {"missing file to set",
          {"-f", "none.inf", "set", "session.mouse=yes"},
