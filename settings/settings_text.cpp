@@ -372,6 +372,7 @@ std::vector<TextError> read_text(std::string_view text, FieldValues& values,
     values.resize(size_t(FIELD_COUNT));
     given.resize(size_t(FIELD_COUNT));
     const std::string_view header_start = "# tamrk settings, text form ";
+    if (text.starts_with(TEXT_BYTE_ORDER_MARK)) text.remove_prefix(TEXT_BYTE_ORDER_MARK.size());
     int number = 0;
     while (!text.empty()) {
         ++number;

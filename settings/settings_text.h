@@ -9,6 +9,9 @@
 #include <vector>
 
 constexpr char TEXT_FORM_HEADER[] = "# tamrk settings, text form 1";
+// The UTF-8 byte order mark some editors put before the first line; a text is read as
+// if it were not there.
+constexpr std::string_view TEXT_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // The value as the text form writes it, and the comment written after it ("" for none).
 std::string format_value(const Field& field, const std::string& value);

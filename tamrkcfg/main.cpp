@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
     install_test_seams();
     opterr = 0;
     int c;
-    // "+": options end at the command, whose own options follow it.
-    while ((c = getopt_long(argc, argv, "+f:hV", OPTIONS, nullptr)) != -1) {
+    // "+": options end at the command, whose own options follow it; ":" tells a missing
+    // argument from an unknown option.
+    while ((c = getopt_long(argc, argv, "+:f:hV", OPTIONS, nullptr)) != -1) {
         switch (c) {
         case 'f':
             settings_file_name = optarg;
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         case 'V':
             std::printf("tamrkcfg (Tamsetup) 3.032\n");
             return EXIT_SAME;
+        case ':':
+            return usage_error(nullptr, "an option lacks its argument");
         default:
             return usage_error(nullptr, "unknown option");
         }

@@ -131,7 +131,9 @@ bool read_whole(const char* name, std::string& content, std::string& error) {
 }
 
 bool is_text_form(const std::string& content) {
-    return content.starts_with("# tamrk settings, text form ");
+    std::string_view start = content;
+    if (start.starts_with(TEXT_BYTE_ORDER_MARK)) start.remove_prefix(TEXT_BYTE_ORDER_MARK.size());
+    return start.starts_with("# tamrk settings, text form ");
 }
 
 bool load_settings_file(const char* name, std::string& error) {

@@ -229,7 +229,9 @@ TEST(ConcurrentWriters, EditMergesOrExits3NamingTheKeys) {
            "sed -i 's/^session.poll_period = .*/session.poll_period = 30/' \"$1\"\n"
            "\"$TAMRKCFG\" -f tamrk.inf set \"$OTHER\"\n";
     chmod(script.c_str(), 0755);
-    const std::vector<std::string> env = {"VISUAL=" + script, "TAMRKCFG=" + TAMRKCFG};
+    // The kept text goes into the test's own directory, not the machine's /tmp.
+    const std::vector<std::string> env = {"VISUAL=" + script, "TAMRKCFG=" + TAMRKCFG,
+                                          "TMPDIR=" + dir.path()};
     const std::string out = dir.file("out");
 
     // Another key: merged, both changes in the file.
@@ -250,7 +252,12 @@ TEST(ConcurrentWriters, EditMergesOrExits3NamingTheKeys) {
                        "there: session.poll_period)"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("your text is kept in"), std::string::npos) << err;
+    const std::string mark = "your text is kept in ";
+    const size_t kept_at = err.find(mark + dir.path() + "/");
+    ASSERT_NE(kept_at, std::string::npos) << err;
+    const size_t start = kept_at + mark.size();
+    const std::string kept = err.substr(start, err.find('\n', start) - start);
+    EXPECT_NE(slurp(kept).find("\nsession.poll_period = 30\n"), std::string::npos) << kept;
     run(dir.path(), {"get", "session.poll_period"}, {}, out);
     EXPECT_EQ(slurp(out), "44\n");
 

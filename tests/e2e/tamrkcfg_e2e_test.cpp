@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -332,6 +333,60 @@ TEST(Tamrkcfg, EditKeepsTheTextWhenTheWriteFails) {
     EXPECT_NE(slurp(kept).find("\nsession.poll_period = 9\n"), std::string::npos) << kept;
 }
 
+// The man page's examples run as a person would copy them, in a directory holding the
+// files they name: each tamrkcfg line exits 0 and prints no error.
+TEST(Tamrkcfg, TheManPagesExamplesRunAsWritten) {
+    const std::string man = slurp(std::string(TAMSETUP_SOURCE_DIR) + "/tamrkcfg.1");
+    const size_t from = man.find(".SH EXAMPLES");
+    ASSERT_NE(from, std::string::npos);
+    const std::string examples = man.substr(from, man.find("\n.SH ", from) - from);
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("node3").c_str(), 0755), 0);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    spit(dir.file("common.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n");
+    spit(dir.file("node3.txt"), "# tamrk settings, text form 1\nsession.poll_period = 9\n");
+    const std::string bin = TAMRKCFG.substr(0, TAMRKCFG.rfind('/'));
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> env = {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")};
+    int ran_lines = 0;
+    size_t start = 0;
+    while (start < examples.size()) {
+        const size_t end = std::min(examples.find('\n', start), examples.size());
+        std::string line = examples.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with("tamrkcfg ")) continue;
+        for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+        const Outcome run = run_in(dir.path(), "/bin/sh", {"-c", line}, "", env);
+        EXPECT_TRUE(ran(run, 0)) << line;
+        EXPECT_EQ(run.err, "") << line;
+        ++ran_lines;
+    }
+    EXPECT_GE(ran_lines, 3);
+}
+
+// A text saved with a UTF-8 byte order mark before its first line, as some editors on
+// Windows save it, is read as the text it is by load, diff and --base, never taken for
+// the bytes of a settings file.
+TEST(Tamrkcfg, ATextWithAByteOrderMarkIsReadAsText) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=12"}), 0));
+    const Outcome dump = tamrkcfg(dir, {"dump"});
+    ASSERT_TRUE(ran(dump, 0));
+    spit(dir.file("node.txt"), "\xEF\xBB\xBF" + dump.out);
+    spit(dir.file("part.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n");
+    const Outcome diff = tamrkcfg(dir, {"diff", "node.txt", "tamrk.inf"});
+    EXPECT_TRUE(ran(diff, 0));
+    EXPECT_EQ(diff.out, "");
+    ASSERT_TRUE(
+        ran(tamrkcfg(dir, {"-f", "other.inf", "load", "--base", "node.txt", "part.txt"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"-f", "other.inf", "get", "session.poll_period", "session.mouse"}).out,
+              "12\nyes\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"reset", "session"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"load", "node.txt"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "12\n");
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;
@@ -364,6 +419,7 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
          "session.poll_period:"},
         {"path too long", {"set", long_path}, "files.prm: a path holds at most 63 characters"},
         {"no equals sign", {"set", "session.mouse"}, "expected KEY=VALUE"},
+        {"-f without its name", {"-f"}, "tamrkcfg: an option lacks its argument"},
         {"missing file", {"-f", "none.inf", "get", "files"}, "none.inf: No such file"},
         {"missing file to set",
          {"-f", "none.inf", "set", "session.mouse=yes"},
