@@ -223,25 +223,25 @@ std::string_view text_of(Slice slice) {
     return std::string_view(expansion_pool).substr(slice.start, slice.length);
 }
 
-// A table of sequences, each expanded by make the first time it is needed: where its
-// bytes start in the pool and its length plus one (0: not expanded yet). Plain zeroed
-// memory, which the program's start neither builds nor touches.
+// A table of sequences, each expanded by make the first time it is needed: an entry is
+// where its bytes start in the pool, shifted up by 8, and its length plus one in the low 8
+// bits (0: not expanded yet); the pool stays far under 2^24 bytes (every entry of every
+// table at its longest). Plain zeroed memory, which the program's start neither builds nor
+// touches.
 template <int N> struct Expansions {
-    uint32_t start[N];
-    uint8_t stored[N];
+    uint32_t entry[N];
     bool used; // an entry has been expanded since the last reset
     Slice get(int i, std::string (*make)(int)) {
-        if (stored[i] == 0) fill(i, make);
-        return {start[i], uint8_t(stored[i] - 1)};
+        if (entry[i] == 0) fill(i, make);
+        return {entry[i] >> 8, uint8_t((entry[i] & 0xff) - 1)};
     }
     [[gnu::noinline]] void fill(int i, std::string (*make)(int)) {
         const Slice slice = pooled(make(i));
-        start[i] = slice.start;
-        stored[i] = uint8_t(slice.length + 1);
+        entry[i] = slice.start << 8 | uint32_t(slice.length + 1);
         used = true;
     }
     void reset() {
-        if (used) std::memset(stored, 0, sizeof stored);
+        if (used) std::memset(entry, 0, sizeof entry);
         used = false;
     }
 };
@@ -389,9 +389,18 @@ std::string_view bg_params(int color) {
     return text_of(expanded.bg_params.get(color, bg_params_of));
 }
 
+// One SGR parameter after those from start on, joined by ';'. Out of line: set_pen adds
+// up to six, and each append inlined would make its code several times larger, all of it
+// in memory for a few calls per update.
+[[gnu::noinline]] void add_param(std::string& out, size_t start, const char* p, size_t n) {
+    if (out.size() > start) out += ';';
+    out.append(p, n);
+}
+
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
-void set_pen(std::string& out, const DosLook& dos) {
+// Out of line: its callers are hot and small.
+[[gnu::noinline]] void set_pen(std::string& out, const DosLook& dos) {
     const PenLook look = pen_look(dos);
     if (pen_shows(look)) return;
     const int fg = look.fg, bg = look.bg;
@@ -399,10 +408,7 @@ void set_pen(std::string& out, const DosLook& dos) {
         // One sequence; from a reset within it when the attributes are not known.
         out += "\033[";
         const size_t start = out.size();
-        auto add = [&out, start](const char* p, size_t n) {
-            if (out.size() > start) out += ';';
-            out.append(p, n);
-        };
+        auto add = [&out, start](const char* p, size_t n) { add_param(out, start, p, n); };
         auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
         if (pen.known) {
             if (pen.bold != look.bold) look.bold ? add("1", 1) : add("22", 2);

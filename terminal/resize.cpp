@@ -2,6 +2,7 @@
 // When to look is the real terminal's to decide.
 #include "terminal/ncurses_parts.h"
 
+#include <cstdio>
 #include <curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -31,13 +32,17 @@ int rows_left_off() {
 }
 
 std::vector<std::string> size_notice(int cols, int rows, bool at_start) {
-    // Short lines, so that most of the notice fits even a very small window.
-    std::vector<std::string> lines = {
-        "Tamsetup needs a terminal",
-        "of at least " + std::to_string(NEEDED_COLS) + "x" + std::to_string(NEEDED_ROWS) + ".",
-        "This one is " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
-        "Please enlarge the window.",
-    };
-    if (at_start) lines.push_back("Esc ends Tamsetup.");
+    // Short lines, so that most of the notice fits even a very small window. Formatted
+    // into small buffers: strings built from to_string pieces make this rarely run code
+    // several kilobytes, all of it in memory from the start.
+    char needed[48];
+    char now[48];
+    std::snprintf(needed, sizeof needed, "of at least %dx%d.", NEEDED_COLS, NEEDED_ROWS);
+    std::snprintf(now, sizeof now, "This one is %dx%d.", cols, rows);
+    std::vector<std::string> lines;
+    for (const char* line : {"Tamsetup needs a terminal", (const char*)needed, (const char*)now,
+                             "Please enlarge the window."})
+        lines.emplace_back(line);
+    if (at_start) lines.emplace_back("Esc ends Tamsetup.");
     return lines;
 }
