@@ -124,6 +124,12 @@ bool read_whole(const char* name, std::string& content, std::string& error) {
             return false;
         }
         if (got == 0) break;
+        if (content.size() + size_t(got) > READ_LIMIT) {
+            error = "longer than 1 MiB (" + std::to_string(READ_LIMIT) +
+                    " bytes), more than any text or settings file holds";
+            if (!standard_input) close(fd);
+            return false;
+        }
         content.append(chunk, size_t(got));
     }
     if (!standard_input) close(fd);

@@ -4,6 +4,7 @@
 #pragma once
 #include "settings/field_table.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,14 @@ void print_out(const std::string& text);
 // Prints "tamrkcfg: what: reason" on standard error and returns EXIT_TROUBLE.
 int trouble(const std::string& what, const std::string& reason);
 
-// The whole of a file, or of standard input for "-". Returns false with error set.
+// The most of a text, or of a file this program reads itself (standard input, diff's
+// files, --base), that is read: a text of the whole record is a few KiB and a settings
+// file 843 bytes, so this is far more than either holds, and an endless input (/dev/zero,
+// a pipe that never ends) fails at it instead of filling memory.
+constexpr size_t READ_LIMIT = 1024 * 1024;
+
+// The whole of a file, or of standard input for "-", up to READ_LIMIT bytes. Returns false
+// with error set when it can't be read or goes on past the limit.
 bool read_whole(const char* name, std::string& content, std::string& error);
 
 // A text form begins with its header line; anything else is taken for a settings file.

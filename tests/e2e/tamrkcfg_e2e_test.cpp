@@ -455,6 +455,78 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
     EXPECT_FALSE(access(dir.file("none.inf").c_str(), F_OK) == 0);
 }
 
+// The most tamrkcfg reads of a text or of a file it reads itself, as documented.
+constexpr size_t READ_LIMIT = 1024 * 1024;
+
+// A valid text of exactly size bytes: the header, then comment lines.
+std::string text_of_size(size_t size) {
+    std::string text = "# tamrk settings, text form 1\n";
+    while (text.size() < size) text += std::string(std::min<size_t>(size - text.size(), 64), '#');
+    text.back() = '\n';
+    return text;
+}
+
+struct OverLimit {
+    std::vector<std::string> args;
+    std::string input; // on standard input
+    const char* error; // the one line on standard error begins so
+};
+
+// A text or file past the read limit, endless ones too, fails with status 2 and one line
+// naming it, and writes nothing, wherever it is read: load's texts, --base, diff's two
+// files, the settings file on standard input and the text edit reads back.
+TEST(Tamrkcfg, InputPastTheReadLimitFailsAndWritesNothing) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string path = dir.file("tamrk.inf");
+    const std::string bytes = slurp(path);
+    spit(dir.file("limit.txt"), text_of_size(READ_LIMIT));
+    spit(dir.file("big.txt"), text_of_size(READ_LIMIT + 1));
+    spit(dir.file("part.txt"), "# tamrk settings, text form 1\nsession.mouse = yes\n");
+    // As much as the limit is still read.
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"load", "--base", "default", "limit.txt"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"diff", "limit.txt", "tamrk.inf"}), 0));
+    const std::string big = text_of_size(READ_LIMIT + 1);
+    const std::string big_file = std::string(READ_LIMIT + 1, '\0').replace(0, 2, "\xD8\x0B");
+    const char* reason = ": longer than 1 MiB (1048576 bytes)";
+    const OverLimit cases[] = {
+        {{"load", "--base", "default", "big.txt"}, "", "big.txt"},
+        {{"load", "--base", "default", "part.txt", "/dev/zero"}, "", "/dev/zero"},
+        {{"load", "--base", "default", "-"}, big, "-"},
+        {{"load", "--base", "big.txt", "part.txt"}, "", "big.txt"},
+        {{"load", "--base", "/dev/zero", "part.txt"}, "", "/dev/zero"},
+        {{"load", "--base", "-", "part.txt"}, big_file, "-"},
+        {{"diff", "big.txt", "tamrk.inf"}, "", "big.txt"},
+        {{"diff", "tamrk.inf", "/dev/zero"}, "", "/dev/zero"},
+        {{"diff", "-", "tamrk.inf"}, big_file, "-"},
+        {{"-f", "-", "dump"}, big_file, "-"},
+        {{"-f", "-", "set", "session.mouse=yes"}, big_file, "standard input"},
+    };
+    for (const OverLimit& c : cases) {
+        const Outcome run = tamrkcfg(dir, c.args, c.input);
+        const std::string what = c.args[0] + " " + c.args.back();
+        EXPECT_TRUE(ran(run, 2)) << what;
+        EXPECT_EQ(run.err.rfind(std::string("tamrkcfg: ") + c.error + reason, 0), 0u)
+            << what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << what;
+        EXPECT_EQ(slurp(path), bytes) << what;
+    }
+    // edit: an editor that saves a text past the limit.
+    ASSERT_EQ(mkdir(dir.file("scratch").c_str(), 0700), 0);
+    spit(dir.file("editor.sh"), "#!/bin/sh\nsed -i 's/^session.mouse = .*/session.mouse = yes/' "
+                                "\"$1\"\nyes '# filler' | head -c 1048576 >> \"$1\"\n");
+    chmod(dir.file("editor.sh").c_str(), 0755);
+    const Outcome edit =
+        run_in(dir.path(), TAMRKCFG, {"edit"}, "",
+               {"VISUAL=" + dir.file("editor.sh"), "TMPDIR=" + dir.file("scratch")});
+    EXPECT_TRUE(ran(edit, 2));
+    EXPECT_EQ(edit.err.rfind("tamrkcfg: " + dir.file("scratch/tamrkcfg-"), 0), 0u) << edit.err;
+    EXPECT_NE(edit.err.find(reason), std::string::npos) << edit.err;
+    EXPECT_EQ(slurp(path), bytes);
+    EXPECT_EQ(rmdir(dir.file("scratch").c_str()), 0) << "the scratch file is left behind";
+}
+
 TEST(Tamrkcfg, AnUnreadableFileIsNamedWithItsReason) {
     TempDir dir;
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
