@@ -78,6 +78,8 @@ TEST(TextOrRecord, ATableOfTextsAndSettingsFiles) {
         {"a version just newer", settings_of_version(3033, 843), false},
         {"a newer version, other high byte", settings_of_version(4000, 843), false},
         {"a version older than 2600", settings_of_version(2500, 843), false},
+        {"a version older than 2600 (\"a\" and a tab)", settings_of_version(0x0961, 843), false},
+        {"a newer version (\"a\" and a form feed)", settings_of_version(0x0C61, 843), false},
         {"all zero", std::string(843, '\0'), false},
         {"one zero byte", std::string(1, '\0'), false},
         {"a capitalised word", "Colors.menu.normal = 0x1F\n", false},
