@@ -6,6 +6,7 @@
 #include "settings/new_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
+#include "settings/text_or_record.h"
 #include "settings/typed_path.h"
 #include "settings/working_vars.h"
 #include "tamrkcfg/disk_changes.h"
@@ -134,12 +135,6 @@ bool read_whole(const char* name, std::string& content, std::string& error) {
     }
     if (!standard_input) close(fd);
     return true;
-}
-
-bool is_text_form(const std::string& content) {
-    std::string_view start = content;
-    if (start.starts_with(TEXT_BYTE_ORDER_MARK)) start.remove_prefix(TEXT_BYTE_ORDER_MARK.size());
-    return start.starts_with("# tamrk settings, text form ");
 }
 
 bool load_settings_file(const char* name, std::string& error) {

@@ -33,16 +33,13 @@ constexpr size_t READ_LIMIT = 1024 * 1024;
 // with error set when it can't be read or goes on past the limit.
 bool read_whole(const char* name, std::string& content, std::string& error);
 
-// A text form begins with its header line; anything else is taken for a settings file.
-bool is_text_form(const std::string& content);
-
 // Loads the settings file called name ("-": standard input) through the editor's loader
 // into the working variables and the record. Returns false with error set when there is
 // nothing to read: no file, an unreadable one, not a regular file, a link not followed.
 bool load_settings_file(const char* name, std::string& error);
 
-// The settings a name holds, a settings file or a text form ("-": standard input). Keys a
-// text leaves out keep the values of defaults.
+// The settings a name holds, a settings file or a text form ("-": standard input), told
+// apart by is_text_form. Keys a text leaves out keep the values of defaults.
 bool read_settings_source(const char* name, const FieldValues& defaults, FieldValues& values,
                           std::string& error);
 

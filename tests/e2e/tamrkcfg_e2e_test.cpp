@@ -387,6 +387,39 @@ TEST(Tamrkcfg, ATextWithAByteOrderMarkIsReadAsText) {
     EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "12\n");
 }
 
+// A text whose header line was deleted (it looks like a comment) is read as the text it is
+// by diff and --base too, as load reads it, never taken for a settings file's bytes.
+TEST(Tamrkcfg, ATextWithoutItsHeaderIsReadAsText) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=12"}), 0));
+    const std::string dump = tamrkcfg(dir, {"dump"}).out;
+    const std::string header = "# tamrk settings, text form 1\n";
+    ASSERT_EQ(dump.rfind(header, 0), 0u);
+    const std::string headless = dump.substr(header.size());
+    const std::string texts[] = {headless, headless.substr(1), "\r\n" + headless};
+    spit(dir.file("part.txt"), "session.mouse = yes\n");
+    for (const std::string& text : texts) {
+        spit(dir.file("node.txt"), text);
+        const Outcome diff = tamrkcfg(dir, {"diff", "node.txt", "tamrk.inf"});
+        EXPECT_TRUE(ran(diff, 0)) << text.substr(0, 20);
+        EXPECT_EQ(diff.out, "");
+        const Outcome piped = tamrkcfg(dir, {"diff", "tamrk.inf", "-"}, text);
+        EXPECT_TRUE(ran(piped, 0)) << text.substr(0, 20);
+        unlink(dir.file("other.inf").c_str());
+        ASSERT_TRUE(
+            ran(tamrkcfg(dir, {"-f", "other.inf", "load", "--base", "node.txt", "part.txt"}), 0));
+        EXPECT_EQ(
+            tamrkcfg(dir, {"-f", "other.inf", "get", "session.poll_period", "session.mouse"}).out,
+            "12\nyes\n");
+        ASSERT_TRUE(ran(tamrkcfg(dir, {"-f", "other.inf", "load", "node.txt"}), 0));
+        EXPECT_EQ(tamrkcfg(dir, {"diff", "other.inf", "tamrk.inf"}).out, "");
+    }
+    // The settings file itself, on standard input too, is still read as one.
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    EXPECT_TRUE(ran(tamrkcfg(dir, {"diff", "-", "node.txt"}, bytes), 0));
+}
+
 struct BadInput {
     const char* what;
     std::vector<std::string> args;
