@@ -25,7 +25,7 @@ bool same(const ScreenCell& a, const ScreenCell& b) {
 struct Learnt {
     BenchClock::time_point when;
     ScreenShot start, down;
-    std::vector<int> moving;   // cells that differ between start and down
+    std::vector<int> moving;   // cells that Down changes and Up puts back, the clock's aside
     std::vector<bool> ticking; // cells that change on their own (a clock)
 };
 std::map<std::string, Learnt> learnt;
@@ -87,8 +87,16 @@ const Learnt& learn(const Contender& c, const std::string& cwd, bool afresh = fa
     s.send_key(Key::down);
     s.wait_quiet(300);
     l.down = take_shot(s);
-    for (size_t i = 0; i < l.start.cells.size(); ++i)
-        if (!same(l.start.cells[i], l.down.cells[i])) l.moving.push_back(int(i));
+    s.send_key(Key::up);
+    s.wait_quiet(300);
+    // Back at the start screen: what still differs from it changed on its own, a minute
+    // that turned after the look above. Such a cell is no key's answer: waiting for the
+    // old minute after an Up would wait for ever.
+    ScreenShot back = take_shot(s);
+    for (size_t i = 0; i < l.start.cells.size(); ++i) {
+        if (!same(l.start.cells[i], back.cells[i])) l.ticking[i] = true;
+        if (!l.ticking[i] && !same(l.start.cells[i], l.down.cells[i])) l.moving.push_back(int(i));
+    }
     return learnt[key_of(c)] = l;
 }
 
