@@ -7,12 +7,12 @@
 #include <getopt.h>
 #include <string>
 
-int parse_options(int argc, char** argv, std::span<const OptionSpec> specs,
+int parse_options(int argc, char** argv, std::span<const OptionEntry> entries,
                   std::vector<char*>& rest) {
     std::vector<option> options;
     std::string short_options = ":f:h";
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const OptionSpec& entry = specs[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const OptionEntry& entry = entries[i];
         options.push_back(
             {entry.name, entry.argument ? required_argument : no_argument, nullptr, int(256 + i)});
         if (entry.short_name) {
@@ -36,10 +36,10 @@ int parse_options(int argc, char** argv, std::span<const OptionSpec> specs,
             return EXIT_SAME;
         }
         if (c == ':') return usage_error(argv[0], "an option lacks its argument");
-        const OptionSpec* entry = nullptr;
-        for (size_t i = 0; i < specs.size(); ++i)
-            if (c == int(256 + i) || (specs[i].short_name && c == specs[i].short_name))
-                entry = &specs[i];
+        const OptionEntry* entry = nullptr;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (c == int(256 + i) || (entries[i].short_name && c == entries[i].short_name))
+                entry = &entries[i];
         if (!entry) return usage_error(argv[0], "unknown option");
         if (entry->argument)
             *entry->argument = optarg;

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;                // the long name
     char short_name;                 // 0 for none
     bool* flag;                      // set by an option without argument
@@ -16,21 +16,21 @@ struct OptionSpec {
 // Reads argv[1...] (argv[0] is the command). The arguments that are no options go to
 // rest. Returns -1 to go on, or the exit status when the command is done (its help
 // shown, or a usage error reported).
-int parse_options(int argc, char** argv, std::span<const OptionSpec> specs,
+int parse_options(int argc, char** argv, std::span<const OptionEntry> entries,
                   std::vector<char*>& rest);
 
 // The options of the writing commands: -n, -v, --force, and --base for load.
 struct WriteFlags {
     WriteOptions options;
     const char* base = nullptr;
-    OptionSpec specs[4] = {{"dry-run", 'n', &options.dry_run},
+    OptionEntry entries[4] = {{"dry-run", 'n', &options.dry_run},
                            {"verbose", 'v', &options.verbose},
                            {"force", 0, &options.force},
                            {"base", 0, nullptr, &base}};
     // Every writing command takes -n, -v and --force; load takes --base too.
-    std::span<const OptionSpec> for_command(bool with_base) const {
-        return std::span<const OptionSpec>(specs, with_base ? 4 : 3);
+    std::span<const OptionEntry> for_command(bool with_base) const {
+        return std::span<const OptionEntry>(entries, with_base ? 4 : 3);
     }
     WriteFlags() = default;
-    WriteFlags(const WriteFlags&) = delete; // specs point into the object itself
+    WriteFlags(const WriteFlags&) = delete; // entries point into the object itself
 };

@@ -102,9 +102,9 @@ std::string values_of(const Field& field) {
 
 int dump_command(int argc, char** argv) {
     bool changed = false, json = false;
-    const OptionSpec specs[] = {{"changed", 0, &changed}, {"json", 0, &json}};
+    const OptionEntry entries[] = {{"changed", 0, &changed}, {"json", 0, &json}};
     std::vector<char*> rest;
-    if (int status = parse_options(argc, argv, specs, rest); status >= 0) return status;
+    if (int status = parse_options(argc, argv, entries, rest); status >= 0) return status;
     if (!rest.empty()) return usage_error("dump", "takes no arguments");
     const FieldValues defaults = default_values();
     FieldValues values;
@@ -142,9 +142,9 @@ int get_command(int argc, char** argv) {
 
 int keys_command(int argc, char** argv) {
     bool describe = false;
-    const OptionSpec specs[] = {{"describe", 0, &describe}};
+    const OptionEntry entries[] = {{"describe", 0, &describe}};
     std::vector<char*> rest;
-    if (int status = parse_options(argc, argv, specs, rest); status >= 0) return status;
+    if (int status = parse_options(argc, argv, entries, rest); status >= 0) return status;
     if (!rest.empty()) return usage_error("keys", "takes no arguments");
     const FieldValues defaults = default_values();
     std::string out;
