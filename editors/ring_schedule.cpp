@@ -10,10 +10,10 @@
 #include "input/mouse.h"
 #include "menus/menu_select.h"
 #include "menus/run_window.h"
+#include "screen/screen.h"
 #include "settings/config_record.h"
 #include "settings/working_vars.h"
 #include "terminal/key_codes.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "screen/screen.h"
 #include "settings/working_vars.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 // Each switch flips only its own bit of session_flags, so the bits that no item edits

@@ -21,17 +21,17 @@
 // libFuzzer runs many inputs in one process: every global the program changes goes back
 // to its start-up value before each input, by the reset_*_state() of the room that owns
 // it (reset_all_state calls them all).
-#include "editors/menu_tree.h"
 #include "input/idle_wait.h"
 #include "menus/menu_select.h"
+#include "screen/screen.h"
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "shell/reset_state.h"
 #include "terminal/headless_terminal.h"
 #include "terminal/key_codes.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 #include <cstdint>

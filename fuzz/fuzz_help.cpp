@@ -3,10 +3,10 @@
 // window. The first byte picks the topic, the second the item index; the rest is the file.
 #include "help/help_viewer.h"
 #include "input/keyboard.h"
+#include "screen/screen.h"
 #include "shell/display.h"
 #include "terminal/headless_terminal.h"
 #include "terminal/key_codes.h"
-#include "ui/screen.h"
 
 #include <cstdint>
 #include <cstdio>

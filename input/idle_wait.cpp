@@ -5,8 +5,8 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/screen_blanker.h"
+#include "screen/screen.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 
 void (*idle_hook)();
 int64_t (*idle_hook_due)();

@@ -2,8 +2,8 @@
 // reports the idle pump hands on. The terminal decides whether it reports the mouse at all.
 #include "input/mouse.h"
 
+#include "screen/screen.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 
 int16_t mouse_active = -1;
 int16_t mouse_pointer_level = -1;

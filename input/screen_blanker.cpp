@@ -5,9 +5,9 @@
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "screen/screen.h"
 #include "settings/working_vars.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 
 #include <memory>
 #include <new>

@@ -8,9 +8,9 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "menus/run_window.h"
+#include "screen/screen.h"
 #include "settings/working_vars.h"
 #include "terminal/key_codes.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 Window* top_window;

@@ -3,8 +3,8 @@
 #include "shell/command_line.h"
 
 #include "editors/build_date.h"
-#include "editors/menu_tree.h"
 #include "settings/working_vars.h"
+#include "shell/menu_tree.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 // the adapter it stands for. The colors themselves live with the working variables.
 #include "shell/display.h"
 
+#include "screen/screen.h"
 #include "settings/working_vars.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 
 #include <cstdlib>
 

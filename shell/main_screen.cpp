@@ -2,16 +2,16 @@
 // the status row, and the run of the main menu inside which all editing happens.
 #include "shell/main_screen.h"
 
-#include "editors/menu_tree.h"
 #include "editors/session_control.h"
 #include "help/help_viewer.h"
 #include "input/mouse.h"
 #include "menus/run_window.h"
+#include "screen/screen.h"
 #include "settings/working_vars.h"
 #include "shell/file_warnings.h"
+#include "shell/menu_tree.h"
 #include "shell/message_rows.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 #include <cstdio>

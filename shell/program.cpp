@@ -5,6 +5,7 @@
 
 #include "input/idle_wait.h"
 #include "input/mouse.h"
+#include "screen/screen.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings/write_access.h"
@@ -15,7 +16,6 @@
 #include "shell/main_screen.h"
 #include "shell/message_rows.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 #include <cerrno>

@@ -3,7 +3,6 @@
 #include "shell/reset_state.h"
 
 #include "editors/editor_windows.h"
-#include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
@@ -11,6 +10,7 @@
 #include "input/screen_blanker.h"
 #include "menus/menu_select.h"
 #include "menus/run_window.h"
+#include "screen/screen.h"
 #include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/file_status.h"
@@ -23,9 +23,9 @@
 #include "shell/display.h"
 #include "shell/file_warnings.h"
 #include "shell/main_screen.h"
+#include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "ui/line_editor.h"
-#include "ui/screen.h"
 #include "ui/window.h"
 
 void reset_all_state() {

@@ -1,11 +1,9 @@
 #!/usr/bin/env python3
 """The include rules between the program's rooms (its top-level folders), read from the
 sources themselves: only terminal/ includes a curses header, and the rooms include each
-other without circles, but for the two that are kept on purpose: ui/ and input/ (the
-windows wait for keys, the idle pump presents the screen buffer) and editors/ and shell/
-through shell/program.h alone ("Quit and save" is a menu row that ends the run). Above
-those, some rooms may never share a circle, whatever is kept: help/ and ui/ (the help
-viewer draws through ui/, and F1 reaches it from menus/, above both), and any two of
+other without circles. A circle's message also names the rooms that must never share one:
+help/ and ui/ (the help viewer draws through ui/, and F1 reaches it from menus/, above
+both), and any two of
 input/, shell/ and terminal/ (the platform room decodes, the idle pump in input/ pulls
 what it decoded, the shell on the top floor starts and ends the run).
 
@@ -21,12 +19,6 @@ SOURCE_ENDINGS = (".cpp", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CURSES = re.compile(r"(^|/)(n?curses[^/]*|term|terminfo|termcap|panel|menu|form)\.h$")
 PLATFORM_ROOM = "terminal"
-# Circles that may stay, each with the arrows that may close it (from room, to room) and
-# the headers those arrows may reach (None: any).
-ALLOWED_CIRCLES = {
-    frozenset({"ui", "input"}): {},
-    frozenset({"editors", "shell"}): {("editors", "shell"): {"shell/program.h"}},
-}
 # Groups of rooms of which no circle may hold two, named in the message when one does.
 NEVER_IN_ONE_CIRCLE = [
     ("help", "ui"),
@@ -127,15 +119,7 @@ def check(root):
             together = sorted(set(rooms) & group)
             if len(together) >= 2:
                 problems.append(f"{' and '.join(r + '/' for r in together)} in one circle ({shown})")
-        allowed = ALLOWED_CIRCLES.get(group)
-        if allowed is None:
-            problems.append(f"circle between rooms: {', '.join(sorted(group))} ({shown})")
-            continue
-        for arrow, headers in allowed.items():
-            beyond = arrows.get(arrow, set()) - headers
-            if beyond:
-                problems.append(f"{arrow[0]}/ reaches {arrow[1]}/ beyond {', '.join(sorted(headers))}: "
-                                f"{', '.join(sorted(beyond))}")
+        problems.append(f"circle between rooms: {', '.join(sorted(group))} ({shown})")
     return len(files), problems
 
 

@@ -5,8 +5,8 @@
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "screen/screen.h"
 #include "settings/working_vars.h"
-#include "ui/screen.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // action, an edit field, or out of the window. None of them shows "Function Not
 // Implemented", and each editor row calls its editor.
 #include "editors/color_editors.h"
-#include "editors/menu_tree.h"
 #include "editors/ring_schedule.h"
 #include "editors/session_control.h"
+#include "shell/menu_tree.h"
 
 #include <gtest/gtest.h>
 

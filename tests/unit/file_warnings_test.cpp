@@ -1,7 +1,6 @@
 // The warnings at start about a settings file that was not read, not wholly understood or
 // can't be saved; the second question of "Quit and save" before it writes over such a
 // file; and the failed-save message that names the file and the reason.
-#include "editors/menu_tree.h"
 #include "menus/menu_select.h"
 #include "settings/file_status.h"
 #include "settings/safe_write.h"
@@ -9,6 +8,7 @@
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
 #include "shell/file_warnings.h"
+#include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "terminal/key_codes.h"
 #include "test_support.h"

@@ -2,8 +2,8 @@
 // its topic, each topic's window fits the screen and leaves the item it explains in view,
 // and each text line keeps the file's rules.
 #include "editors/editor_windows.h"
-#include "editors/menu_tree.h"
 #include "help/help_viewer.h"
+#include "shell/menu_tree.h"
 #include "test_support.h"
 
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The main screen's cells and colors, the clock's text and placement, and the start of
 // the mouse and the version warnings.
-#include "editors/menu_tree.h"
 #include "editors/session_control.h"
 #include "input/idle_wait.h"
 #include "input/mouse.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
 #include "shell/main_screen.h"
+#include "shell/menu_tree.h"
 #include "shell/message_rows.h"
 #include "test_support.h"
 

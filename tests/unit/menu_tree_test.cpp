@@ -2,11 +2,11 @@
 // length in characters and cells, and the rules the window toolkit relies on.
 #include "editors/build_date.h"
 #include "editors/color_editors.h"
-#include "editors/menu_tree.h"
 #include "editors/ring_schedule.h"
 #include "editors/session_control.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
+#include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "test_support.h"
 

@@ -1,9 +1,9 @@
 // The exact texts of the menu tree that the sysop reads: every row and every description
 // line, blank for blank, as the menus, the version warnings and the small message boxes
 // show them. Code page 437: "\xAF" is », "\xBF\xC0\xD9\xDA\xB4\xC3\xC4" are the box pieces.
-#include "editors/menu_tree.h"
 #include "help/help_viewer.h"
 #include "menus/run_window.h"
+#include "shell/menu_tree.h"
 
 #include <gtest/gtest.h>
 

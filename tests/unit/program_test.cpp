@@ -1,10 +1,10 @@
 // The program as a whole on the headless terminal: the command line, "Quit and save",
 // "Exit and abandon", the screen and cursor put back, and a save that fails.
-#include "editors/menu_tree.h"
 #include "input/mouse.h"
 #include "settings/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "shell/reset_state.h"
 #include "terminal/key_codes.h"

@@ -1,9 +1,9 @@
 // The Session control submenu as the sysop runs it: hot keys choose the switches, and
 // the values show in the menu as soon as its loop goes on.
-#include "editors/menu_tree.h"
 #include "editors/session_control.h"
 #include "menus/run_window.h"
 #include "settings/working_vars.h"
+#include "shell/menu_tree.h"
 #include "terminal/key_codes.h"
 #include "test_support.h"
 #include "ui/window.h"

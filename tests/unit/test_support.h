@@ -1,8 +1,8 @@
 // Shared set-up for unit tests: the real logic on the headless terminal.
 #pragma once
+#include "screen/screen.h"
 #include "shell/display.h"
 #include "terminal/headless_terminal.h"
-#include "ui/screen.h"
 
 #include <gtest/gtest.h>
 #include <string>

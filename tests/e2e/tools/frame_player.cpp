@@ -7,9 +7,9 @@
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "random_frames.h"
+#include "screen/screen.h"
 #include "shell/display.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -17,9 +17,9 @@
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "screen/screen.h"
 #include "shell/display.h"
 #include "terminal/terminal.h"
-#include "ui/screen.h"
 
 #include <cstdio>
 #include <cstdlib>

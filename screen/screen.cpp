@@ -1,6 +1,6 @@
 // The screen buffer's drawing operations and the cursor. Presenting the cells is the
 // terminal's, at every idle pass.
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The menu tree: every window record that starts at the main menu, with its rows, help
 // topics and description lines. Texts are code page 437 bytes; every blank is part of the
 // layout (the first row of each window sets the window's width at its first opening).
-#include "editors/menu_tree.h"
+#include "shell/menu_tree.h"
 
 #include "editors/build_date.h"
 #include "editors/color_editors.h"
