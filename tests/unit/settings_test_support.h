@@ -114,23 +114,19 @@ struct ChildOutcome {
 
 constexpr uid_t NOBODY = 65534;
 
-// Runs action in a child process and hands back its result and errno. With unprivileged,
-// the child first becomes an ordinary user (nobody, when the tests run as root), so that
-// permission bits bind it.
-inline ChildOutcome run_in_child(const std::function<int()>& action, bool unprivileged) {
+// Runs action in a child process once become() has changed who the child is (false: the
+// child ends at once), and hands back the action's result and errno.
+inline ChildOutcome run_forked(const std::function<bool()>& become,
+                               const std::function<int()>& action) {
     int channel[2];
     if (pipe(channel) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
+        if (!become()) _exit(3);
         ChildOutcome outcome;
-        if (unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(3);
-        if (!unprivileged || geteuid() != 0) {
-            outcome.result = action();
-            outcome.error = errno;
-        }
+        outcome.result = action();
+        outcome.error = errno;
         if (write(channel[1], &outcome, sizeof outcome) != ssize_t(sizeof outcome)) _exit(2);
         _exit(0);
     }
@@ -141,6 +137,17 @@ inline ChildOutcome run_in_child(const std::function<int()>& action, bool unpriv
     int status = 0;
     waitpid(child, &status, 0);
     return outcome;
+}
+
+// Runs action in a child process and hands back its result and errno. With unprivileged,
+// the child first becomes an ordinary user (nobody, when the tests run as root), so that
+// permission bits bind it; a run that is not root can't, and the action is not run.
+inline ChildOutcome run_in_child(const std::function<int()>& action, bool unprivileged) {
+    if (!unprivileged) return run_forked([] { return true; }, action);
+    if (geteuid() != 0) return {};
+    return run_forked(
+        [] { return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0; },
+        action);
 }
 
 inline ChildOutcome run_unprivileged(const std::function<int()>& action) {

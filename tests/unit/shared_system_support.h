@@ -14,25 +14,9 @@ constexpr gid_t SHARED_GROUP = 4242;
 // callers skip otherwise.
 inline ChildOutcome run_as(uid_t uid, gid_t gid, gid_t extra_group,
                            const std::function<int()>& action) {
-    int channel[2];
-    if (pipe(channel) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        ChildOutcome outcome;
-        if (setgroups(1, &extra_group) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
-        outcome.result = action();
-        outcome.error = errno;
-        if (write(channel[1], &outcome, sizeof outcome) != ssize_t(sizeof outcome)) _exit(2);
-        _exit(0);
-    }
-    close(channel[1]);
-    ChildOutcome outcome;
-    if (read(channel[0], &outcome, sizeof outcome) != ssize_t(sizeof outcome)) outcome = {};
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return outcome;
+    return run_forked(
+        [&] { return setgroups(1, &extra_group) == 0 && setgid(gid) == 0 && setuid(uid) == 0; },
+        action);
 }
 
 // A POSIX ACL in the form the kernel stores as system.posix_acl_access (or _default):
