@@ -109,7 +109,7 @@ Choice ask(const FieldMerge& merge, const DiskState& now, bool merge_offered) {
 
 } // namespace
 
-Window changed_on_disk_box = {.left = (80 - BOX_CELLS) / 2,
+Window changed_on_disk_box = {.left = (SCREEN_COLS - BOX_CELLS) / 2,
                               .top = BOX_TOP,
                               .width = BOX_CELLS,
                               .height = 1,
@@ -122,7 +122,7 @@ Window changed_on_disk_box = {.left = (80 - BOX_CELLS) / 2,
                               .items = message_items,
                               .help_topic = nullptr,
                               .descriptions = nullptr};
-Window changed_on_disk_pick = {.left = (80 - BOX_CELLS) / 2,
+Window changed_on_disk_pick = {.left = (SCREEN_COLS - BOX_CELLS) / 2,
                                .top = BOX_TOP + 3,
                                .width = BOX_CELLS,
                                .height = 3,
