@@ -371,7 +371,6 @@ std::vector<TextError> read_text(std::string_view text, FieldValues& values,
     std::vector<int> given_on(static_cast<size_t>(FIELD_COUNT), 0);
     values.resize(size_t(FIELD_COUNT));
     given.resize(size_t(FIELD_COUNT));
-    const std::string_view header_start = "# tamrk settings, text form ";
     if (text.starts_with(TEXT_BYTE_ORDER_MARK)) text.remove_prefix(TEXT_BYTE_ORDER_MARK.size());
     int number = 0;
     while (!text.empty()) {
@@ -379,7 +378,7 @@ std::vector<TextError> read_text(std::string_view text, FieldValues& values,
         const size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (number == 1 && line.starts_with(header_start) && line != TEXT_FORM_HEADER) {
+        if (number == 1 && line.starts_with(TEXT_FORM_HEADER_START) && line != TEXT_FORM_HEADER) {
             errors.push_back({number, "",
                               "a text form of another version (this program reads "
                               "text form 1)"});

@@ -9,6 +9,8 @@
 #include <vector>
 
 constexpr char TEXT_FORM_HEADER[] = "# tamrk settings, text form 1";
+// The header up to its version number: what any version of the text form begins with.
+constexpr std::string_view TEXT_FORM_HEADER_START = "# tamrk settings, text form ";
 // The UTF-8 byte order mark some editors put before the first line; a text is read as
 // if it were not there.
 constexpr std::string_view TEXT_BYTE_ORDER_MARK = "\xEF\xBB\xBF";

@@ -29,7 +29,7 @@ bool begins_like_a_text(std::string_view text) {
 
 bool is_text_form(std::string_view content) {
     if (content.starts_with(TEXT_BYTE_ORDER_MARK)) return true;
-    if (content.starts_with("# tamrk settings, text form ")) return true;
+    if (content.starts_with(TEXT_FORM_HEADER_START)) return true;
     if (content.size() >= 2) {
         const uint8_t high = uint8_t(content[1]);
         const std::vector<uint8_t> word(content.begin(), content.begin() + 2);
