@@ -628,8 +628,22 @@ long output_rows_walked;
 namespace {
 #endif
 
+// The first column from col on, before end, whose cell differs from what the terminal
+// shows: four cells at a time while they are the same.
+int next_change(const uint8_t* now, const uint8_t* was, int col, int end) {
+    for (; col + 4 <= end; col += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, now + col * 2, 8);
+        std::memcpy(&b, was + col * 2, 8);
+        if (a != b) break;
+    }
+    while (col < end && now[col * 2] == was[col * 2] && now[col * 2 + 1] == was[col * 2 + 1]) ++col;
+    return col;
+}
+
 // Sends the cells of one row that differ from what the terminal shows (all of them when
-// it shows nothing known), each from the cursor's place or after the cheapest move.
+// it shows nothing known), each run of them in one look from one move and one change of
+// pen at most.
 void present_row(std::string& out, const uint8_t* cells, int row) {
 #ifdef TAMSETUP_WRITER_COUNTS
     ++output_rows_walked;
@@ -638,16 +652,23 @@ void present_row(std::string& out, const uint8_t* cells, int row) {
     if (row < rows_off) return;
     const uint8_t* now = cells + row * SCREEN_COLS * 2;
     const uint8_t* was = shown + row * SCREEN_COLS * 2;
+    const bool valid = shown_valid;
     // The last cell, whose writing would scroll this terminal, is left as it is.
     const int end = row == SCREEN_ROWS - 1 && !caps.last_cell_safe ? SCREEN_COLS - 1 : SCREEN_COLS;
-    for (int col = 0; col < end; ++col) {
-        const uint8_t ch = now[col * 2], attr = now[col * 2 + 1];
-        if (shown_valid && was[col * 2] == ch && was[col * 2 + 1] == attr) continue;
+    int col = valid ? next_change(now, was, 0, end) : 0;
+    while (col < end) {
+        const uint8_t attr = now[col * 2 + 1];
         const PenLook& look = looks[attr];
         if (term_col != col || term_row != row) move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
-        put_cell_char(out, look.blank ? uint8_t(' ') : ch);
-        term_col = col + 1;
+        // The changed cells that follow in the same look need neither.
+        do {
+            put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
+            ++col;
+        } while (col < end && now[col * 2 + 1] == attr &&
+                 (!valid || now[col * 2] != was[col * 2] || was[col * 2 + 1] != attr));
+        term_col = col;
+        if (valid) col = next_change(now, was, col, end);
     }
     // After the last column the terminal's cursor waits to wrap: its cell is unknown.
     if (term_row == row && term_col == SCREEN_COLS) term_col = term_row = -1;
