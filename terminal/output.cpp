@@ -466,14 +466,14 @@ std::string_view bg_params(int color) {
 
 // The UTF-8 bytes of each code page 437 character, worked out when the program is built.
 struct Utf8Char {
-    uint8_t length;
     char bytes[3];
+    uint8_t length;
 };
 
 constexpr Utf8Char utf8_of(char32_t ch) {
-    if (ch < 0x80) return {1, {char(ch), 0, 0}};
-    if (ch < 0x800) return {2, {char(0xC0 | ch >> 6), char(0x80 | (ch & 0x3F)), 0}};
-    return {3, {char(0xE0 | ch >> 12), char(0x80 | (ch >> 6 & 0x3F)), char(0x80 | (ch & 0x3F))}};
+    if (ch < 0x80) return {{char(ch), 0, 0}, 1};
+    if (ch < 0x800) return {{char(0xC0 | ch >> 6), char(0x80 | (ch & 0x3F)), 0}, 2};
+    return {{char(0xE0 | ch >> 12), char(0x80 | (ch >> 6 & 0x3F)), char(0x80 | (ch & 0x3F))}, 3};
 }
 
 struct Utf8Table {
@@ -487,6 +487,18 @@ constexpr Utf8Table make_utf8_table() {
 }
 
 constexpr Utf8Table utf8_chars = make_utf8_table();
+
+// The characters of count cells as UTF-8, gathered first and appended in one piece.
+void put_utf8_run(std::string& out, const uint8_t* cells, int count) {
+    char bytes[SCREEN_COLS * 4];
+    size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Utf8Char& u = utf8_chars.of[cells[i * 2]];
+        std::memcpy(bytes + n, u.bytes, 3);
+        n += u.length;
+    }
+    out.append(bytes, n);
+}
 
 // One cell's character: as UTF-8, or else as worked out for this terminal and locale,
 // switching the alternate character set on and off as the characters need it.
@@ -662,11 +674,16 @@ void present_row(std::string& out, const uint8_t* cells, int row) {
         if (term_col != col || term_row != row) move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
         // The changed cells that follow in the same look need neither.
-        do {
-            put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
-            ++col;
-        } while (col < end && now[col * 2 + 1] == attr &&
-                 (!valid || now[col * 2] != was[col * 2] || was[col * 2 + 1] != attr));
+        int stop = col + 1;
+        while (stop < end && now[stop * 2 + 1] == attr &&
+               (!valid || now[stop * 2] != was[stop * 2] || was[stop * 2 + 1] != attr))
+            ++stop;
+        if (caps.utf8 && !look.blank) {
+            put_utf8_run(out, now + col * 2, stop - col);
+            col = stop;
+        } else {
+            for (; col < stop; ++col) put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
+        }
         term_col = col;
         if (valid) col = next_change(now, was, col, end);
     }

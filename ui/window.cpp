@@ -45,14 +45,27 @@ struct MarkupWalk {
     }
 };
 
-// The characters of a text with its markup, as MarkupWalk reads it, from a cell on: one
-// pass over the text, each cell written in place (a menu's rows are drawn again at every
-// move of its bar).
+// Cells from index on: count characters of text in one attribute.
+void draw_run(int index, const char* text, size_t count, uint8_t attr) {
+    if (index >= 0 && count <= size_t(SCREEN_CELLS - index)) {
+        uint8_t* cell = screen_buffer + index * 2;
+        for (size_t i = 0; i < count; ++i) {
+            cell[i * 2] = uint8_t(text[i]);
+            cell[i * 2 + 1] = attr;
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) put_cell(int16_t(index + int(i)), 0, attr, uint8_t(text[i]));
+}
+
+// The characters of a text with its markup, as MarkupWalk reads it, from a cell on: each
+// run between two marks in one go (a menu's rows are drawn again at every move of its
+// bar).
 void draw_markup(int16_t x, int16_t y, const char* text) {
     const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
     int index = y * SCREEN_COLS + x;
     bool on = false;
-    for (const char* p = text;; ++p, ++index) {
+    for (const char* p = text;;) {
         bool highlighted = on;
         if (*p == '~') {
             on = !on;
@@ -63,12 +76,11 @@ void draw_markup(int16_t x, int16_t y, const char* text) {
             ++p;
         }
         if (*p == 0) return;
-        if (unsigned(index) >= unsigned(SCREEN_CELLS)) {
-            ++dropped_cell_writes;
-            continue;
-        }
-        screen_buffer[index * 2] = uint8_t(*p);
-        screen_buffer[index * 2 + 1] = highlighted ? highlight : normal;
+        draw_run(index++, p++, 1, highlighted ? highlight : normal);
+        const size_t plain = std::strcspn(p, "~&");
+        draw_run(index, p, plain, on ? highlight : normal);
+        index += int(plain);
+        p += plain;
     }
 }
 
