@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     std::string dir = temp_dir();
     const std::vector<Contender> all = contenders(ours(), dir);
     // The floor programs run in the same rounds: the least a terminal program does.
-    const Contender floor_start = floor_start_contender();
+    const Contender floor_start = floor_start_contender(all.front(), dir);
     // Start-up varies most from run to run: more runs of it.
     for (int i = 0; i < 3 * runs; ++i) {
         for (const Contender& c : all) {

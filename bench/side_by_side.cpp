@@ -215,8 +215,15 @@ Contender floor_key_contender(int bytes) {
     return {"floor", FLOOR_KEY_BINARY, {std::to_string(bytes)}};
 }
 
-Contender floor_start_contender() {
-    return {"floor", FLOOR_START_BINARY, {}};
+Contender floor_start_contender(const Contender& ours, const std::string& cwd) {
+    const Learnt& l = learn(ours, cwd);
+    PtySession s(ours.program, ours.args, options_for(ours, cwd));
+    s.wait_until([&] { return shows(s, l); }, 10000);
+    s.wait_quiet(300);
+    std::string bytes = s.output();
+    std::erase(bytes, '\0'); // an argument ends at the first
+    end(s);
+    return {"floor", FLOOR_START_BINARY, {bytes}};
 }
 
 void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {

@@ -18,9 +18,10 @@ struct Contender {
 std::vector<Contender> contenders(const std::string& ours, const std::string& dir);
 
 // The floor programs, both named "floor": one that answers each key with a fixed write of
-// bytes bytes (poll, read, write), and a static one that writes a first screen and waits.
+// bytes bytes (poll, read, write), and a static one that writes the first screen ours
+// writes (caught once, from a run of ours in cwd) and waits.
 Contender floor_key_contender(int bytes);
-Contender floor_start_contender();
+Contender floor_start_contender(const Contender& ours, const std::string& cwd);
 
 // Start-up to the settled first screen, its bytes, bytes / least and writes, and the peak
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,

@@ -464,51 +464,41 @@ std::string_view bg_params(int color) {
     pen.known = true;
 }
 
-// The UTF-8 bytes of each code page 437 character, worked out when the program is built.
-struct Utf8Char {
-    char bytes[3];
-    uint8_t length;
-};
-
-constexpr Utf8Char utf8_of(char32_t ch) {
-    if (ch < 0x80) return {{char(ch), 0, 0}, 1};
-    if (ch < 0x800) return {{char(0xC0 | ch >> 6), char(0x80 | (ch & 0x3F)), 0}, 2};
-    return {{char(0xE0 | ch >> 12), char(0x80 | (ch >> 6 & 0x3F)), char(0x80 | (ch & 0x3F))}, 3};
+// The UTF-8 bytes of each code page 437 character, worked out when the program is built:
+// up to three bytes in the low bytes of a word (first byte lowest), their count in the top.
+constexpr uint32_t utf8_word(char32_t ch) {
+    if (ch < 0x80) return 1u << 24 | ch;
+    if (ch < 0x800) return 2u << 24 | (0x80 | (ch & 0x3F)) << 8 | (0xC0 | ch >> 6);
+    return 3u << 24 | (0x80 | (ch & 0x3F)) << 16 | (0x80 | (ch >> 6 & 0x3F)) << 8 |
+           (0xE0 | ch >> 12);
 }
 
 struct Utf8Table {
-    Utf8Char of[256];
+    uint32_t of[256];
 };
 
 constexpr Utf8Table make_utf8_table() {
     Utf8Table table{};
-    for (int ch = 0; ch < 256; ++ch) table.of[ch] = utf8_of(CP437_UNICODE[ch]);
+    for (int ch = 0; ch < 256; ++ch) table.of[ch] = utf8_word(CP437_UNICODE[ch]);
     return table;
 }
 
 constexpr Utf8Table utf8_chars = make_utf8_table();
 
-// The characters of count cells as UTF-8, gathered first and appended in one piece.
-void put_utf8_run(std::string& out, const uint8_t* cells, int count) {
-    char bytes[SCREEN_COLS * 4];
-    size_t n = 0;
-    for (int i = 0; i < count; ++i) {
-        const Utf8Char& u = utf8_chars.of[cells[i * 2]];
-        std::memcpy(bytes + n, u.bytes, 3);
-        n += u.length;
-    }
-    out.append(bytes, n);
+// Appends the UTF-8 bytes of a word of utf8_chars at bytes + n (four written, the count
+// kept), in the order the terminal reads them.
+inline size_t put_utf8_word(char* bytes, size_t n, uint32_t word) {
+    const char four[4] = {char(word), char(word >> 8), char(word >> 16), 0};
+    std::memcpy(bytes + n, four, 4);
+    return n + (word >> 24);
 }
 
 // One cell's character: as UTF-8, or else as worked out for this terminal and locale,
 // switching the alternate character set on and off as the characters need it.
 void put_cell_char(std::string& out, uint8_t ch) {
     if (caps.utf8) {
-        const Utf8Char& u = utf8_chars.of[ch];
-        if (u.length == 1)
-            out += u.bytes[0];
-        else
-            out.append(u.bytes, u.length);
+        char bytes[4];
+        out.append(bytes, put_utf8_word(bytes, 0, utf8_chars.of[ch]));
         return;
     }
     const NarrowBytes& g = narrow[ch];
@@ -640,6 +630,14 @@ long output_rows_walked;
 namespace {
 #endif
 
+// Whether a cell differs from what the terminal shows.
+inline bool differs(const uint8_t* now, const uint8_t* was, int col) {
+    uint16_t a, b;
+    std::memcpy(&a, now + col * 2, 2);
+    std::memcpy(&b, was + col * 2, 2);
+    return a != b;
+}
+
 // The first column from col on, before end, whose cell differs from what the terminal
 // shows: four cells at a time while they are the same.
 int next_change(const uint8_t* now, const uint8_t* was, int col, int end) {
@@ -673,16 +671,21 @@ void present_row(std::string& out, const uint8_t* cells, int row) {
         const PenLook& look = looks[attr];
         if (term_col != col || term_row != row) move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
-        // The changed cells that follow in the same look need neither.
-        int stop = col + 1;
-        while (stop < end && now[stop * 2 + 1] == attr &&
-               (!valid || now[stop * 2] != was[stop * 2] || was[stop * 2 + 1] != attr))
-            ++stop;
+        // The changed cells that follow in the same look need neither: as UTF-8 they are
+        // gathered and appended in one piece.
         if (caps.utf8 && !look.blank) {
-            put_utf8_run(out, now + col * 2, stop - col);
-            col = stop;
+            char bytes[SCREEN_COLS * 3 + 4];
+            size_t n = 0;
+            do {
+                n = put_utf8_word(bytes, n, utf8_chars.of[now[col * 2]]);
+                ++col;
+            } while (col < end && now[col * 2 + 1] == attr && (!valid || differs(now, was, col)));
+            out.append(bytes, n);
         } else {
-            for (; col < stop; ++col) put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
+            do {
+                put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
+                ++col;
+            } while (col < end && now[col * 2 + 1] == attr && (!valid || differs(now, was, col)));
         }
         term_col = col;
         if (valid) col = next_change(now, was, col, end);
