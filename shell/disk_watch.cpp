@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 int disk_looks;
+bool disk_watch_notifies = true;
 
 namespace {
 
@@ -88,7 +89,7 @@ void fall_back_to_minutes() {
 
 bool start_notification() {
     const SettingsLocation& where = loaded_settings.location;
-    if (where.dir_fd < 0 || where.name.empty()) return false;
+    if (!disk_watch_notifies || where.dir_fd < 0 || where.name.empty()) return false;
     notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_fd < 0) return false;
     directory_watch =
@@ -126,6 +127,7 @@ bool concerns_file(const inotify_event& e, bool& new_file) {
 
 void reset_disk_watch_state() {
     stop_notification();
+    disk_watch_notifies = true;
     kind = WatchKind::none;
     look_due = false;
     minute_seen = 0;
@@ -133,7 +135,9 @@ void reset_disk_watch_state() {
 }
 
 void start_disk_watch() {
-    reset_disk_watch_state();
+    stop_notification();
+    look_due = false;
+    minute_seen = 0;
     if (!start_notification()) {
         kind = WatchKind::minutely;
     } else {

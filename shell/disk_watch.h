@@ -31,6 +31,9 @@ DiskState look_for_disk_change();
 
 // How many times the file was read to look for a change, for tests.
 extern int disk_looks;
+// Whether the watch asks the system to tell of changes; only a test turns it off, to see
+// the minute's look that stands in where it can't.
+extern bool disk_watch_notifies;
 
 // No watch, no mark, the descriptor closed, as at start-up.
 void reset_disk_watch_state();
