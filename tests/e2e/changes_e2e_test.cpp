@@ -232,9 +232,8 @@ TEST_F(ChangesEndToEnd, RevertAllAsksThenSavesAsASaveWithNoEdits) {
     EXPECT_EQ(quit_and_save(*s), expected);
 }
 
-// A revert from inside the session menu: the menu under the window shows the value
-// as read at once.
-TEST_F(ChangesEndToEnd, RevertRedrawsTheMenuUnderTheWindow) {
+// A revert from inside a menu: the menu under the window shows the value as read at once.
+TEST_F(ChangesEndToEnd, RevertRedrawsTheMenusUnderTheWindow) {
     write_file(path, starting_file());
     auto s = start();
     step(*s, "s");
@@ -247,10 +246,34 @@ TEST_F(ChangesEndToEnd, RevertRedrawsTheMenuUnderTheWindow) {
     // Still in the session menu, whose keys still work.
     step(*s, "c");
     EXPECT_TRUE(s->screen_contains("Caller ring : blocked")) << s->dump();
+    step(*s, keys::esc);
+
+    // The files menu, which draws its fields only when it opens: the reverted path shows
+    // below the window while another change keeps it open, and after it closes.
+    step(*s, "f");
+    step(*s, "p");
+    step(*s, "D");
+    step(*s, keys::enter);
+    step(*s, "s");
+    step(*s, "D");
+    step(*s, keys::enter);
+    ASSERT_TRUE(s->screen_contains("D:\\Bbs\\Bbs.Prm")) << s->dump();
+    open_changes(*s);
+    ASSERT_TRUE(s->screen_contains("Files: Prm file")) << s->dump();
+    ASSERT_NE(s->row_text(16).find("D:\\Bbs\\Bbs.Prm"), std::string::npos) << s->dump();
+    s->send_key(Key::down); // past Caller ring to the Prm file
+    step(*s, keys::enter);
+    EXPECT_FALSE(s->screen_contains("Files: Prm file")) << s->dump();
+    EXPECT_TRUE(s->screen_contains("Files: Status directory")) << s->dump();
+    EXPECT_NE(s->row_text(16).find("C:\\Bbs\\Bbs.Prm"), std::string::npos) << s->dump();
+    step(*s, keys::esc);
+    EXPECT_NE(s->row_text(16).find("C:\\Bbs\\Bbs.Prm"), std::string::npos) << s->dump();
+    EXPECT_NE(s->row_text(17).find("D:\\Bbs\\Status"), std::string::npos) << s->dump();
 }
 
-// Inside a field F2 is the editor's key, not the window's.
-TEST_F(ChangesEndToEnd, NotOpenedInsideAField) {
+// Inside a field, the color picker or the ring schedule (its alarm list too) F2 is the
+// editor's key, not the window's.
+TEST_F(ChangesEndToEnd, NotOpenedInsideAFieldThePickerOrTheRingSchedule) {
     write_file(path, starting_file());
     auto s = start();
     step(*s, "s");
@@ -259,6 +282,31 @@ TEST_F(ChangesEndToEnd, NotOpenedInsideAField) {
     s->send_key(Key::f2);
     ASSERT_TRUE(s->wait_quiet()) << s->dump();
     EXPECT_FALSE(s->screen_contains("Changes since")) << s->dump();
+    step(*s, keys::esc);
+    step(*s, keys::esc);
+    step(*s, "m");
+    step(*s, "b");
+    ASSERT_TRUE(s->screen_contains("Test menu")) << s->dump();
+    s->send_key(Key::f2);
+    ASSERT_TRUE(s->wait_quiet()) << s->dump();
+    EXPECT_FALSE(s->screen_contains("Changes since")) << s->dump();
+    step(*s, keys::esc);
+    step(*s, keys::esc);
+    step(*s, "r");
+    step(*s, "a");
+    ASSERT_TRUE(s->screen_contains("Flynt")) << s->dump();
+    s->send_key(Key::f2);
+    ASSERT_TRUE(s->wait_quiet()) << s->dump();
+    EXPECT_FALSE(s->screen_contains("Changes since")) << s->dump();
+    step(*s, keys::esc);
+    ASSERT_FALSE(s->screen_contains("Flynt")) << s->dump();
+    s->send_key(Key::f2);
+    ASSERT_TRUE(s->wait_quiet()) << s->dump();
+    EXPECT_FALSE(s->screen_contains("Changes since")) << s->dump();
+    // Back in the main menu it opens, and lists the one change.
+    step(*s, keys::esc);
+    open_changes(*s);
+    EXPECT_TRUE(s->screen_contains("Session control: Caller ring  open -> blocked"));
 }
 
 TEST_F(ChangesEndToEnd, AnotherProgramsWriteMarksRowTwoAndAWriteBackClearsIt) {
@@ -293,6 +341,11 @@ TEST_F(ChangesEndToEnd, AnotherProgramsFieldsAreListedAsTheirs) {
     step(*s, "s");
     step(*s, "c"); // the sysop blocks callers
     step(*s, keys::esc);
+    step(*s, "m"); // and sets the border to 10h
+    step(*s, "b");
+    step(*s, keys::right);
+    step(*s, keys::enter);
+    step(*s, keys::esc);
     Bytes changed = original;
     put_word(changed, 4, 0x4E);     // their border color
     put_word(changed, 130, 0xFF8C); // they block callers too: the same change
@@ -309,6 +362,14 @@ TEST_F(ChangesEndToEnd, AnotherProgramsFieldsAreListedAsTheirs) {
     }();
     ASSERT_GE(border, 0) << s->dump();
     EXPECT_NE(s->row_text(border).find("theirs"), std::string::npos) << s->dump();
+    // The sysop's own border row comes first, under the bar.
+    EXPECT_NE(s->row_text(border - 1).find("Menu colors: Border character  1Fh -> 10h"),
+              std::string::npos)
+        << s->dump();
+    EXPECT_EQ(s->row_text(border - 1).find("theirs"), std::string::npos) << s->dump();
+    // Changed both ways: the description says that saving can't merge it.
+    step(*s, keys::down);
+    EXPECT_NE(s->row_text(24).find("Changed here too"), std::string::npos) << s->dump();
     EXPECT_TRUE(s->screen_contains("Other data: 1 byte")) << s->dump();
     EXPECT_TRUE(s->screen_contains("Session control: Caller ring  open -> blocked")) << s->dump();
     // Enter on their row only says that it can't be reverted here.

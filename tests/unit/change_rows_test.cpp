@@ -1,8 +1,10 @@
 // The rows of the Changes window over the field table: every field a menu shows makes a
 // row of its own when it changes, named by its menu; the bytes no menu shows make one row
 // only when another program changed them; a revert puts the value read back.
+#include "settings/config_record.h"
 #include "settings/field_table.h"
 #include "settings/new_settings.h"
+#include "settings/path_packing.h"
 #include "shell/change_rows.h"
 
 #include <gtest/gtest.h>
@@ -165,11 +167,14 @@ TEST_F(ChangeRows, ARevertPutsBackTheValueRead) {
     for (int i = 0; i < FIELD_COUNT; ++i)
         if (FIELDS[i].key && FIELDS[i].kind != FIELD_AFTER_PATHS)
             store_field(FIELDS[i], changed(FIELDS[i], read_field(FIELDS[i])));
+    store_field(*find_field("reserved.after_paths"), "\x5A");
     const FieldValues read = read_all_fields();
     for (int i = 0; i < FIELD_COUNT; ++i) {
         if (!FIELDS[i].key || hidden(FIELDS[i].key)) continue;
         SCOPED_TRACE(FIELDS[i].key);
         store_field(FIELDS[i], changed(FIELDS[i], read[size_t(i)]));
+        // A save that failed has packed the changed paths into the record meanwhile.
+        pack_paths(*config_record);
         const std::vector<ChangeRow> rows = change_rows(read, read_all_fields(), TheirSide{});
         ASSERT_EQ(rows.size(), 1u);
         revert_row(rows[0], read);
