@@ -153,6 +153,13 @@ int16_t quit_and_save(Window* w) {
     if (mouse_active) mouse_call(0);
 
     const SaveAnswer answer = save_asking_on_change();
+    // What the next save expects may have moved (a Merge or an Overwrite taken in): row
+    // 2's mark follows it.
+    if (answer != SaveAnswer::written) {
+        const int err = errno; // the failure's reason, said below
+        look_for_disk_change();
+        errno = err;
+    }
     if (answer == SaveAnswer::back) return w->current; // the file changed; nothing written
     if (answer == SaveAnswer::written) {
         // Written, but the directory could not be flushed: said before the program ends.

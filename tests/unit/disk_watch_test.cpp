@@ -6,11 +6,13 @@
 #include "input/idle_wait.h"
 #include "screen/screen.h"
 #include "settings/new_settings.h"
+#include "settings/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
 #include "shell/disk_watch.h"
 #include "shell/main_screen.h"
+#include "shell/program.h"
 #include "test_support.h"
 #include "ui/under_windows.h"
 #include "ui/window.h"
@@ -205,6 +207,40 @@ TEST_F(UnderWindows, TheLowestWindowKeepsTheCellUnderBoth) {
     EXPECT_NE(cell_char(15, 2), 'L'); // the lower window's frame
     close_window(&w);
     EXPECT_EQ(cell_char(15, 2), 'L');
+}
+
+} // namespace
+
+namespace {
+
+// A save that failed after the sysop chose Overwrite: the file as another program left
+// it is now what the next save expects, so row 2's mark goes.
+TEST(MarkAfterSave, FollowsWhatTheNextSaveExpects) {
+    StoppingTerminal term;
+    terminal = &term;
+    init_display();
+    ScratchDir dir;
+    const std::string path = dir.file("tamrk.inf");
+    set_startup_defaults();
+    name_settings_file(path);
+    write_bytes(path, default_settings_image());
+    load_settings();
+    Bytes theirs = default_settings_image();
+    theirs[4] ^= 0x40;
+    write_bytes(path, theirs);
+    look_for_disk_change();
+    ASSERT_TRUE(settings_changed_on_disk);
+    settings_write_call = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    term.type("o"); // Overwrite
+    term.type("x"); // the failed save's message
+    Window menu = {.left = 30, .top = 7, .height = 1, .kind = KIND_MENU};
+    quit_and_save(&menu);
+    EXPECT_TRUE(term.script_done());
+    EXPECT_FALSE(settings_changed_on_disk);
+    terminal = nullptr;
 }
 
 } // namespace
