@@ -181,6 +181,12 @@ TEST_F(ChangesEndToEnd, ListsAChangeOfEachKindWithItsOldAndNewValue) {
     // The bar's row is described on the description line.
     EXPECT_NE(s->row_text(24).find("Enter puts it back as read: 1Fh"), std::string::npos)
         << s->dump();
+    // F1 explains the window; any key closes the help.
+    s->send_key(Key::f1);
+    ASSERT_TRUE(s->wait_for_text("lists every setting whose value differs")) << s->dump();
+    step(*s, keys::esc);
+    EXPECT_FALSE(s->screen_contains("lists every setting")) << s->dump();
+    EXPECT_TRUE(s->screen_contains("Changes since")) << s->dump();
     step(*s, keys::esc);
     EXPECT_FALSE(s->screen_contains("Changes since")) << s->dump();
     EXPECT_TRUE(s->screen_contains("Quit and save")) << s->dump();
@@ -376,6 +382,65 @@ TEST_F(ChangesEndToEnd, AnotherProgramsFieldsAreListedAsTheirs) {
     s->send(keys::enter);
     ASSERT_TRUE(s->wait_for_text("it can't be reverted here")) << s->dump();
     EXPECT_TRUE(s->screen_contains("Menu colors: Border character  1Fh -> 4Eh")) << s->dump();
+}
+
+// With the mouse used: a left click on a row reverts it, a right click closes the window;
+// the mouse switch itself reverts as its menu row flips it.
+TEST_F(ChangesEndToEnd, ClicksRevertAndClose) {
+    write_file(path, starting_file());
+    auto s = start();
+    step(*s, "s");
+    step(*s, "m");
+    ASSERT_TRUE(s->screen_contains("Mouse used  : yes")) << s->dump();
+    ASSERT_TRUE(s->mouse_reporting());
+    step(*s, "c");
+    open_changes(*s);
+    ASSERT_NE(s->row_text(7).find("Session control: Caller ring  open -> blocked"),
+              std::string::npos)
+        << s->dump();
+    ASSERT_NE(s->row_text(8).find("Session control: Mouse used  no -> yes"), std::string::npos)
+        << s->dump();
+    s->click(20, 7);
+    ASSERT_TRUE(s->wait_until([&] { return !s->screen_contains("Caller ring  open"); }))
+        << s->dump();
+    s->click(20, 7, 2);
+    ASSERT_TRUE(s->wait_until([&] { return !s->screen_contains("Changes since"); })) << s->dump();
+    ASSERT_TRUE(s->wait_quiet()) << s->dump();
+    EXPECT_TRUE(s->screen_contains("Caller ring : open")) << s->dump();
+    open_changes(*s);
+    s->click(20, 7);
+    ASSERT_TRUE(s->wait_until([&] { return !s->screen_contains("Changes since"); })) << s->dump();
+    ASSERT_TRUE(s->wait_quiet()) << s->dump();
+    EXPECT_TRUE(s->screen_contains("Mouse used  : no")) << s->dump();
+}
+
+// More rows than the window holds: the list scrolls with the bar, arrows on its separators
+// say that rows lie beyond.
+TEST_F(ChangesEndToEnd, ALongListScrollsWithTheBar) {
+    const Bytes original = starting_file();
+    write_file(path, original);
+    auto s = start();
+    Bytes changed = original;
+    for (int offset : {4, 8, 10, 14, 16, 18, 20, 22, 24, 26}) put_word(changed, offset, 0x4E);
+    for (int day = 0; day < 7; ++day) put_word(changed, 132 + 16 * day + 14, 3);
+    write_file(path, changed);
+    ASSERT_TRUE(s->wait_for_text("[changed on disk]", 1000)) << s->dump();
+    open_changes(*s);
+    // Seventeen rows, thirteen shown.
+    EXPECT_TRUE(s->screen_contains("Menu colors: Border character  1Fh -> 4Eh")) << s->dump();
+    EXPECT_FALSE(s->screen_contains("Saturday alarm")) << s->dump();
+    EXPECT_TRUE(s->screen_contains("↓")) << s->dump();
+    EXPECT_FALSE(s->screen_contains("↑")) << s->dump();
+    step(*s, keys::end);
+    step(*s, keys::up);
+    EXPECT_TRUE(s->screen_contains("Ring schedule: Saturday alarm  Phone -> Dive")) << s->dump();
+    EXPECT_FALSE(s->screen_contains("Menu colors: Border character")) << s->dump();
+    EXPECT_TRUE(s->screen_contains("↑")) << s->dump();
+    EXPECT_FALSE(s->screen_contains("↓")) << s->dump();
+    step(*s, keys::pgup);
+    step(*s, keys::pgup);
+    EXPECT_TRUE(s->screen_contains("Menu colors: Border character")) << s->dump();
+    EXPECT_FALSE(s->screen_contains("Saturday alarm")) << s->dump();
 }
 
 TEST_F(ChangesEndToEnd, TheMarkGoesUnderAHelpWindowThatCoversRowTwo) {
