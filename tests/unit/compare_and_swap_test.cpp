@@ -3,7 +3,7 @@
 // renamed over it, a link swapped to another file); and the writers' lock, which leaves
 // nothing beside the file and ends with its holder.
 #include "settings/compare_and_swap.h"
-#include "settings/save_lock.h"
+#include "safekeeping/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"

@@ -2,9 +2,9 @@
 // this program's own naming, which the next save clears; nothing else is ever removed.
 #include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
-#include "settings/temp_names.h"
+#include "safekeeping/temp_names.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
 #include "shared_system_support.h"

@@ -2,9 +2,9 @@
 // followed, the name is resolved once at load, a name swapped before the open is never
 // written through, and a save neither widens nor takes away anyone's access.
 #include "settings/file_status.h"
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
+#include "safekeeping/settings_location.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
 
