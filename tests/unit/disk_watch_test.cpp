@@ -4,9 +4,9 @@
 // rides the clock's minute. Also the idle pump's descriptor hook and drawing under open
 // windows, which the mark uses.
 #include "input/idle_wait.h"
+#include "safekeeping/safe_write.h"
 #include "screen/screen.h"
 #include "settings/new_settings.h"
-#include "settings/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
