@@ -244,3 +244,26 @@ TEST(MarkAfterSave, FollowsWhatTheNextSaveExpects) {
 }
 
 } // namespace
+
+namespace {
+
+// A directory this user may enter but not read can't be watched: the look rides the
+// clock's minute. Run as nobody, since root reads any directory.
+TEST_F(DiskWatch, ADirectoryThatCantBeReadIsLookedAtEachMinute) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the step as another user";
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
+    const std::string name = path;
+    const ChildOutcome outcome = run_unprivileged([&] {
+        if (!load_settings_from(name.c_str())) return 10;
+        start_disk_watch();
+        if (disk_watch_kind() != WatchKind::minutely) return 11;
+        return term.watched_descriptors.empty() ? 0 : 12;
+    });
+    EXPECT_EQ(outcome.result, 0);
+    // Readable as root: watched.
+    start_disk_watch();
+    EXPECT_EQ(disk_watch_kind(), WatchKind::notified);
+}
+
+} // namespace
