@@ -22,7 +22,6 @@
 #include "ui/window.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
