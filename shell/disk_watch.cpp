@@ -10,13 +10,12 @@
 #include "shell/main_screen.h"
 #include "terminal/terminal.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 int disk_looks;
 bool disk_watch_notifies = true;
