@@ -335,6 +335,11 @@ TEST_F(ChangesEndToEnd, AnotherProgramsWriteMarksRowTwoAndAWriteBackClearsIt) {
         << s->dump();
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_TRUE(s->wait_for_text("[changed on disk]", 1000)) << s->dump();
+    // The window says so, as another program's doing.
+    open_changes(*s);
+    EXPECT_TRUE(s->screen_contains("File: removed from the disk")) << s->dump();
+    EXPECT_TRUE(s->screen_contains("theirs")) << s->dump();
+    step(*s, keys::esc);
     write_file(path, original);
     ASSERT_TRUE(s->wait_until([&] { return !s->screen_contains("[changed on disk]"); }, 1000))
         << s->dump();
