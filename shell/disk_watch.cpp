@@ -88,7 +88,7 @@ void fall_back_to_minutes() {
 
 bool start_notification() {
     const SettingsLocation& where = loaded_settings.location;
-    if (!disk_watch_notifies || where.dir_fd < 0 || where.name.empty()) return false;
+    if (!terminal || !disk_watch_notifies || where.dir_fd < 0 || where.name.empty()) return false;
     notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_fd < 0) return false;
     directory_watch =
