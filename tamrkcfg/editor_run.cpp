@@ -13,17 +13,26 @@
 namespace {
 
 volatile sig_atomic_t noted_signal = 0;
+// What SIGTERM and SIGHUP did before they were caught, given back when they are held.
+struct sigaction before_term, before_hup;
+bool caught = false;
 
 void note_signal(int signal) {
     if (noted_signal == 0) noted_signal = signal;
 }
 
-void set_action(int signal, void (*handler)(int)) {
+void set_action(int signal, void (*handler)(int), struct sigaction* old = nullptr) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: the wait for the editor sees the signal, and goes on waiting.
-    sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, old);
+}
+
+void give_back_actions() {
+    if (!caught) return;
+    sigaction(SIGTERM, &before_term, nullptr);
+    sigaction(SIGHUP, &before_hup, nullptr);
 }
 
 sigset_t ending_set() {
@@ -37,8 +46,11 @@ sigset_t ending_set() {
 } // namespace
 
 void catch_ending_signals() {
-    set_action(SIGTERM, note_signal);
-    set_action(SIGHUP, note_signal);
+    set_action(SIGTERM, note_signal, &before_term);
+    // A hang-up that the parent has this program ignore (nohup) stays ignored.
+    set_action(SIGHUP, note_signal, &before_hup);
+    if (before_hup.sa_handler == SIG_IGN) sigaction(SIGHUP, &before_hup, nullptr);
+    caught = true;
 }
 
 int ending_signal() {
@@ -48,8 +60,7 @@ int ending_signal() {
 void hold_ending_signals() {
     const sigset_t set = ending_set();
     sigprocmask(SIG_BLOCK, &set, nullptr);
-    set_action(SIGTERM, SIG_DFL);
-    set_action(SIGHUP, SIG_DFL);
+    give_back_actions();
 }
 
 void release_ending_signals() {
@@ -99,8 +110,7 @@ int run_editor(const std::string& file) {
     if (child == 0) {
         sigaction(SIGINT, &old_int, nullptr);
         sigaction(SIGQUIT, &old_quit, nullptr);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
+        give_back_actions();
         sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         if (plain)
             execlp(editor, editor, file.c_str(), static_cast<char*>(nullptr));

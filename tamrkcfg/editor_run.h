@@ -7,15 +7,15 @@
 #include <string>
 
 // From here on SIGTERM and SIGHUP are noted for ending_signal instead of ending the
-// program.
+// program; a SIGHUP that the parent has this program ignore (nohup) stays ignored.
 void catch_ending_signals();
 
 // SIGTERM or SIGHUP, whichever came first since catch_ending_signals; 0 when none came.
 int ending_signal();
 
-// Holds back SIGTERM and SIGHUP (a signal sent meanwhile waits) and gives them back their
-// default action, so that once release_ending_signals is called they end the program at
-// once, as in the commands that write without an editor.
+// Holds back SIGTERM and SIGHUP (a signal sent meanwhile waits) and gives them back the
+// actions they had before they were caught, so that once release_ending_signals is called they end
+// the program at once, as in the commands that write without an editor.
 void hold_ending_signals();
 void release_ending_signals();
 

@@ -51,7 +51,8 @@ struct Started {
 };
 
 Started start(const std::string& dir, const std::vector<std::string>& args,
-              const std::vector<std::string>& env, const std::string& input = "") {
+              const std::vector<std::string>& env, const std::string& input = "",
+              bool ignoring_hangups = false) {
     Started run;
     const std::string in = dir + "/.stdin";
     run.out_path = dir + "/.stdout";
@@ -60,6 +61,7 @@ Started start(const std::string& dir, const std::vector<std::string>& args,
     run.pid = fork();
     if (run.pid == 0) {
         setpgid(0, 0);
+        if (ignoring_hangups) signal(SIGHUP, SIG_IGN); // as nohup starts a program
         if (chdir(dir.c_str()) != 0) _exit(126);
         const int fds[3] = {open(in.c_str(), O_RDONLY),
                             open(run.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
@@ -314,6 +316,26 @@ TEST(TamrkcfgScratch, AnEndingSignalDuringEditKeepsAChangedTextAndTheEditorsFile
             EXPECT_NE(slurp(kept).find("\nsession.poll_period = 9\n"), std::string::npos) << what;
         }
     }
+}
+
+// A hang-up that the parent has tamrkcfg ignore (nohup) stays ignored during edit: the
+// text saved after it is written as usual.
+TEST(TamrkcfgScratch, AHangUpIgnoredByTheParentStaysIgnoredDuringEdit) {
+    EditSetup s;
+    const std::string started = s.dir.file("started"), go = s.dir.file("go");
+    script(s.dir.file("editor.sh"),
+           "sed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\ntouch " +
+               started + "\nwhile [ ! -e " + go + " ]; do sleep 0.02; done\n");
+    Started edit = start(s.dir.path(), {"edit"},
+                         {"VISUAL=" + s.dir.file("editor.sh"), "TMPDIR=" + s.tmp}, "", true);
+    ASSERT_TRUE(wait_for_file(started));
+    ASSERT_EQ(kill(edit.pid, SIGHUP), 0);
+    usleep(50000);
+    spit(go, "");
+    finish(edit);
+    EXPECT_EQ(exit_code(edit), 0) << edit.status << ": " << edit.err;
+    EXPECT_EQ(value_of(s.dir.path(), "session.poll_period"), "9\n");
+    EXPECT_EQ(names_in(s.tmp), std::vector<std::string>{});
 }
 
 // A key holding an escape sequence, from a text given to diff, load and edit, and a file
