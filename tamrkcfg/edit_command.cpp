@@ -54,7 +54,8 @@ void keep_text(const std::string& text) {
     give_up_scratch_directory(dir);
 }
 
-// Gives the scratch directory up; one that stays holds files of the editor's own.
+// Gives the scratch directory up, and says so when it stays for files of the editor's
+// own.
 void end_scratch(ScratchDirectory& dir) {
     if (!give_up_scratch_directory(dir))
         std::fprintf(stderr, "tamrkcfg: %s: left in place, with the editor's own files in it\n",
@@ -79,8 +80,7 @@ void end_scratch(ScratchDirectory& dir) {
                 trouble(scratch_path(dir, KEPT_TEXT_NAME), "can't keep your text: " + error);
         }
     }
-    if (!give_up_scratch_directory(dir))
-        std::fprintf(stderr, "tamrkcfg: %s: left in place\n", shown_text(dir.path).c_str());
+    end_scratch(dir);
     end_by_signal(signal);
 }
 

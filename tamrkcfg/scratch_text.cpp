@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +112,7 @@ bool write_scratch_file(ScratchDirectory& dir, const char* name, const std::stri
         error = std::strerror(errno);
         return false;
     }
-    if (!kept) dir.made.push_back(name);
+    (kept ? dir.kept : dir.made).push_back(name);
     const bool written = write_all(fd, text);
     const int write_error = errno;
     if (close(fd) != 0 || !written) {
@@ -148,11 +149,25 @@ bool give_up_scratch_directory(ScratchDirectory& dir) {
     // only when it is empty: rmdir fails on anything left in it.
     struct stat held {
     }, named{};
-    bool gone = false;
+    bool only_ours = false;
     if (fstat(dir.fd, &held) == 0 && lstat(dir.path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-        gone = rmdir(dir.path.c_str()) == 0;
+        only_ours = rmdir(dir.path.c_str()) == 0;
+    if (!only_ours) {
+        // What stays beside the kept texts is the editor's.
+        only_ours = true;
+        const int listing = dup(dir.fd);
+        DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+        if (!entries && listing >= 0) close(listing);
+        while (const dirent* entry = entries ? readdir(entries) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." &&
+                std::find(dir.kept.begin(), dir.kept.end(), name) == dir.kept.end())
+                only_ours = false;
+        }
+        if (entries) closedir(entries);
+    }
     close(dir.fd);
     dir.fd = -1;
-    return gone;
+    return only_ours;
 }

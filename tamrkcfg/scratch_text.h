@@ -18,6 +18,7 @@ struct ScratchDirectory {
     std::string path;              // as made, $TMPDIR/tamrkcfg-XXXXXX; for messages
     int fd = -1;                   // the directory, held open until it is given up
     std::vector<std::string> made; // the files made in it that go when it goes
+    std::vector<std::string> kept; // the files made in it that stay for the user
 };
 
 // Makes the directory. Returns false with error set when it can't be made, or what was
@@ -49,7 +50,8 @@ bool read_scratch_file(const ScratchDirectory& dir, const char* name, std::strin
 // Removes the files this program made there (not the kept ones), then the directory when
 // nothing else is left in it: an editor's own files (vim's swap file .NAME.swp, a backup)
 // are the user's, to recover from, and stay where they are, the directory with them.
-// Returns true when the directory is gone.
+// Returns true when nothing but kept files is left: false says that the editor's own
+// files are there.
 bool give_up_scratch_directory(ScratchDirectory& dir);
 
 // A test seam: when set, called with "read" before a file is read back and with "write"

@@ -304,6 +304,11 @@ TEST(TamrkcfgScratch, AnEndingSignalDuringEditKeepsAChangedTextAndTheEditorsFile
         }
         ASSERT_NE(scratch, "") << what;
         EXPECT_EQ(names_in(scratch), left) << what;
+        EXPECT_EQ(edit.err.find("tamrkcfg: " + scratch +
+                                ": left in place, with the editor's own files in it\n") !=
+                      std::string::npos,
+                  c.swap)
+            << what << ": " << edit.err;
         if (c.swap) {
             EXPECT_EQ(slurp(scratch + "/.tamrkcfg-edit.txt.swp"), "recover\n") << what;
         }
