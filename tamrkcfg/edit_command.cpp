@@ -37,20 +37,26 @@ bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// The user's text outlives a write that can't go ahead: in a scratch directory of its
-// own, which stays, named on standard error.
-void keep_text(const std::string& text) {
-    ScratchDirectory dir;
+// The user's text as a kept text in dir, named on standard error.
+void keep_in(ScratchDirectory& dir, const std::string& text) {
     std::string error;
-    if (!make_scratch_directory(dir, error)) {
-        trouble("edit", "can't keep your text: " + error);
-        return;
-    }
     if (write_scratch_file(dir, KEPT_TEXT_NAME, text, true, error))
         std::fprintf(stderr, "tamrkcfg: your text is kept in %s\n",
                      shown_text(scratch_path(dir, KEPT_TEXT_NAME)).c_str());
     else
         trouble(scratch_path(dir, KEPT_TEXT_NAME), "can't keep your text: " + error);
+}
+
+// The user's text outlives a write that can't go ahead: in a scratch directory of its
+// own, which stays.
+void keep_text(const std::string& text) {
+    ScratchDirectory dir;
+    std::string error;
+    if (!make_scratch_directory(dir, error)) {
+        trouble("edit", "can't keep your text: " + shown_text(error));
+        return;
+    }
+    keep_in(dir, text);
     give_up_scratch_directory(dir);
 }
 
@@ -72,13 +78,7 @@ void end_scratch(ScratchDirectory& dir) {
     std::string text, error;
     if (read_scratch_file(dir, SCRATCH_TEXT_NAME, text, error)) {
         text = without_errors(text);
-        if (!blank(text) && text != original) {
-            if (write_scratch_file(dir, KEPT_TEXT_NAME, text, true, error))
-                std::fprintf(stderr, "tamrkcfg: your text is kept in %s\n",
-                             shown_text(scratch_path(dir, KEPT_TEXT_NAME)).c_str());
-            else
-                trouble(scratch_path(dir, KEPT_TEXT_NAME), "can't keep your text: " + error);
-        }
+        if (!blank(text) && text != original) keep_in(dir, text);
     }
     end_scratch(dir);
     end_by_signal(signal);
@@ -102,7 +102,7 @@ int edit_command(int argc, char** argv) {
     ScratchDirectory scratch;
     std::string error;
     if (!make_scratch_directory(scratch, error))
-        return trouble("edit", "can't make a scratch directory: " + error);
+        return trouble("edit", "can't make a scratch directory: " + shown_text(error));
     if (!scratch_name_is_steady(scratch, error)) {
         end_scratch(scratch);
         return trouble("edit", "no safe place for the text: " + shown_text(error) +
