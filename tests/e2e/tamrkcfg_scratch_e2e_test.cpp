@@ -192,10 +192,15 @@ TEST(TamrkcfgScratch, AnEditorThatReplacesTheFileIsReadBack) {
     EditSetup s;
     const Started edit =
         run(s.dir.path(), {"edit", "-v"},
-            {"EDITOR=sed -i 's/^session.poll_period = .*/session.poll_period = 12/'",
+            {"EDITOR=stat -c '%a %U' \"$(dirname \"$1\")\" \"$1\" > " + s.dir.file("modes") +
+                 " && sed -i 's/^session.poll_period = .*/session.poll_period = 12/'",
              "TMPDIR=" + s.tmp});
     EXPECT_EQ(exit_code(edit), 0) << edit.err;
     EXPECT_EQ(edit.out, "session.poll_period: 5 -> 12\n");
+    // The directory and the text are the user's alone.
+    const std::string modes = slurp(s.dir.file("modes"));
+    EXPECT_EQ(modes.substr(0, 4), "700 ") << modes;
+    EXPECT_NE(modes.find("\n600 "), std::string::npos) << modes;
     EXPECT_EQ(value_of(s.dir.path(), "session.poll_period"), "12\n");
     EXPECT_EQ(names_in(s.tmp), std::vector<std::string>{});
 }
