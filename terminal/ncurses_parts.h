@@ -14,6 +14,8 @@ ColorMode output_start(ColorMode mode);
 // Runs call, an ncurses call that writes (keypad() sends the set-up ncurses has kept so
 // far), with what it writes held back for the head of the writer's first bytes.
 void output_hold_ncurses(void (*call)());
+// Sends bytes at once, after what ncurses' set-up has left held back.
+void output_send_now(const std::string& bytes);
 // Hands ncurses the cells that changed since the last call (all of them after
 // output_invalidate), places and shapes the cursor, and sends it all in one update.
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);
@@ -64,3 +66,12 @@ bool take_suspend();
 void stop_now();
 // Whether the window size has changed since the last call.
 bool take_resize();
+
+// charset_probe.cpp: asking the terminal how it draws, where the locale can't tell.
+enum class ProbedCharset : uint8_t { unknown, utf8, narrow };
+// Writes é (C3 A9 in UTF-8: no byte of it is a control to a terminal of 8-bit characters)
+// at the start of the terminal's last row, which the first frame clears, and asks where the
+// cursor went: one column on is a UTF-8 terminal, two one that takes each byte as a
+// character. unknown when no answer came within timeout_ms. Keys typed meanwhile stay for
+// the input.
+ProbedCharset probe_terminal_charset(int timeout_ms);

@@ -100,9 +100,9 @@ int color_index(const VTermColor& color, bool foreground) {
 std::vector<std::string> child_environment(const PtyOptions& options) {
     // The variables by which the program tells the terminal's colors and character set.
     std::vector<std::string> names = {
-        "TERM",         "LINES",           "COLUMNS",         "ESCDELAY",        "LC_ALL",
-        "TMUX",         "COLORTERM",       "VTE_VERSION",     "KONSOLE_VERSION", "WT_SESSION",
-        "TERM_PROGRAM", "TAMSETUP_COLORS", "TAMSETUP_CHARSET"};
+        "TERM",         "LINES",         "COLUMNS",     "ESCDELAY",        "LC_ALL",
+        "TMUX",         "COLORTERM",     "VTE_VERSION", "KONSOLE_VERSION", "WT_SESSION",
+        "TERM_PROGRAM", "XTERM_VERSION", "MLTERM",      "TAMSETUP_COLORS", "TAMSETUP_CHARSET"};
     for (auto& name : options.unset_env) names.push_back(name);
     for (auto& [name, value] : options.env) names.push_back(name);
     std::vector<std::string> env;

@@ -137,20 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ctrl_c", "\x03", 0x2E03}, KeyCase{"ctrl_z", "\x1a", 0x2C1A},
         KeyCase{"ctrl_backslash", "\x1c", 0x2B1C}, KeyCase{"ctrl_s", "\x13", 0x1F13},
         KeyCase{"alt_x", "\x1bx", 0x2D00},
-        KeyCase{"alt_1",
+        KeyCase{"alt_1_is_f1",
                 "\x1b"
                 "1",
-                0x7800},
-        KeyCase{"f1", "\x1bOP", 0x3B00}, KeyCase{"f2", "\x1bOQ", 0x3C00},
-        KeyCase{"f5", "\x1b[15~", 0x3F00}, KeyCase{"f10", "\x1b[21~", 0x4400},
-        KeyCase{"up_application", "\x1bOA", 0x4800}, KeyCase{"up_normal", "\x1b[A", 0x4800},
-        KeyCase{"down", "\x1bOB", 0x5000}, KeyCase{"left_normal", "\x1b[D", 0x4B00},
-        KeyCase{"right", "\x1bOC", 0x4D00}, KeyCase{"home", "\x1bOH", 0x4700},
-        KeyCase{"home_vt220", "\x1b[1~", 0x4700}, KeyCase{"end", "\x1bOF", 0x4F00},
-        KeyCase{"end_vt220", "\x1b[4~", 0x4F00}, KeyCase{"pgup", "\x1b[5~", 0x4900},
-        KeyCase{"pgdn", "\x1b[6~", 0x5100}, KeyCase{"ins", "\x1b[2~", 0x5200},
-        KeyCase{"del", "\x1b[3~", 0x5300}, KeyCase{"ctrl_right", "\x1b[1;5C", 0x7400},
-        KeyCase{"e_acute", "\xc3\xa9", 0x0082}, KeyCase{"euro", "\xe2\x82\xac", 0x00FF}),
+                0x3B00},
+        KeyCase{"alt_2_is_f2",
+                "\x1b"
+                "2",
+                0x3C00},
+        KeyCase{"alt_3",
+                "\x1b"
+                "3",
+                0x7A00},
+        KeyCase{"line_feed_is_enter", "\n", 0x1C0D}, KeyCase{"f1", "\x1bOP", 0x3B00},
+        KeyCase{"f2", "\x1bOQ", 0x3C00}, KeyCase{"f5", "\x1b[15~", 0x3F00},
+        KeyCase{"f10", "\x1b[21~", 0x4400}, KeyCase{"up_application", "\x1bOA", 0x4800},
+        KeyCase{"up_normal", "\x1b[A", 0x4800}, KeyCase{"down", "\x1bOB", 0x5000},
+        KeyCase{"left_normal", "\x1b[D", 0x4B00}, KeyCase{"right", "\x1bOC", 0x4D00},
+        KeyCase{"home", "\x1bOH", 0x4700}, KeyCase{"home_vt220", "\x1b[1~", 0x4700},
+        KeyCase{"end", "\x1bOF", 0x4F00}, KeyCase{"end_vt220", "\x1b[4~", 0x4F00},
+        KeyCase{"pgup", "\x1b[5~", 0x4900}, KeyCase{"pgdn", "\x1b[6~", 0x5100},
+        KeyCase{"ins", "\x1b[2~", 0x5200}, KeyCase{"del", "\x1b[3~", 0x5300},
+        KeyCase{"ctrl_right", "\x1b[1;5C", 0x7400}, KeyCase{"e_acute", "\xc3\xa9", 0x0082},
+        KeyCase{"euro", "\xe2\x82\xac", 0x00FF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, KeysFromTheEmulatorsKeyboard) {
@@ -235,9 +244,10 @@ TEST(Terminal, CursorWhereTheProgramPutsItAndBlockShape) {
     EXPECT_NE(s.output().find("\x1b[2 q"), std::string::npos); // steady block
     s.send("q");
     ASSERT_TRUE(s.wait_exit());
-    // The terminal's own cursor shape comes back.
-    EXPECT_NE(s.output().rfind("\x1b[0 q"), std::string::npos);
-    EXPECT_GT(s.output().rfind("\x1b[0 q"), s.output().find("\x1b[2 q"));
+    // The terminal's own cursor shape comes back: the one libvterm reported when asked
+    // (1, its blinking block).
+    EXPECT_NE(s.output().rfind("\x1b[1 q"), std::string::npos);
+    EXPECT_GT(s.output().rfind("\x1b[1 q"), s.output().find("\x1b[2 q"));
 }
 
 TEST(Terminal, NormalExitGivesTheScreenBack) {
