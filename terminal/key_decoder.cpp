@@ -360,9 +360,7 @@ bool ends_in_partial_escape(const std::vector<TermInput>& items) {
     const size_t n = items.size() - start; // the Esc and what follows it
     if (n == 1) return true;
     const TermInput& introducer = items[start + 1];
-    // ESC O and ESC P (a device control string's start, as the terminal's replies begin)
-    // wait for their rest like a lone Esc.
-    if (is_char(introducer, 'O', 'O') || is_char(introducer, 'P', 'P')) return n == 2;
+    if (is_char(introducer, 'O', 'O')) return n == 2;
     if (!is_char(introducer, '[', '[')) return false;
     if (n == 2) return true;
     const TermInput& third = items[start + 2];

@@ -16,6 +16,8 @@ ColorMode output_start(ColorMode mode);
 void output_hold_ncurses(void (*call)());
 // Sends bytes at once, after what ncurses' set-up has left held back.
 void output_send_now(const std::string& bytes);
+// Takes every copy of bytes out of what ncurses' set-up has left held back.
+void output_drop_held(const std::string& bytes);
 // Hands ncurses the cells that changed since the last call (all of them after
 // output_invalidate), places and shapes the cursor, and sends it all in one update.
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);

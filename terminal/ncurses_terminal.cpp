@@ -143,6 +143,7 @@ bool NcursesTerminal::open() {
     std::atexit(restore_at_exit);
 
     output_hold_ncurses(set_keypad_mode);
+    if (keypad_stays_numeric()) output_drop_held(APPLICATION_KEYPAD);
     set_terminal_input_modes();
     if (ask_charset) follow_probed_charset();
     const bool color = has_colors() && start_color() == OK;
@@ -250,6 +251,8 @@ void NcursesTerminal::suspend() {
         wnoutrefresh(stdscr);
         doupdate();
     }
+    // The keypad's and cursor keys' modes again: ncurses leaves them as endwin did.
+    output_send_now(keypad_mode_bytes());
     if (mouse) switch_mouse_reporting(true);
 }
 

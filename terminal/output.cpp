@@ -653,6 +653,11 @@ void output_send_now(const std::string& bytes) {
     send(bytes);
 }
 
+void output_drop_held(const std::string& bytes) {
+    for (size_t at; !bytes.empty() && (at = held_setup.find(bytes)) != std::string::npos;)
+        held_setup.erase(at, bytes.size());
+}
+
 void output_invalidate() {
     forget_terminal();
     cursor_state = CursorState::unknown;

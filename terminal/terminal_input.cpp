@@ -103,35 +103,26 @@ void set_terminal_input_modes() {
     define_key(nullptr, KEY_MOUSE);
 }
 
-namespace {
+void set_keypad_mode() {
+    keypad(stdscr, TRUE);
+}
 
-// Terminals whose application keypad sends its own sequences (ESC O x ...) whatever
-// NumLock says, so that with NumLock off the keypad's arrows would type digits: their
-// keypad is left in its numeric mode, where NumLock on types digits and NumLock off sends
-// the cursor keys.
-bool keypad_ignores_numlock(const char* term) {
+bool keypad_stays_numeric() {
+    const char* term = termname();
     if (!term) return false;
     const std::string name = term;
     return name.starts_with("rxvt") || name == "st" || name.starts_with("st-") ||
            name.starts_with("mlterm");
 }
 
-// The description's smkx without its application keypad part (ESC =): the cursor keys'
-// mode it sets stays.
-void keep_keypad_numeric() {
-    static std::string numeric;
-    const char* smkx = keypad_xmit;
-    if (!smkx || smkx == (const char*)-1) return;
-    numeric = smkx;
-    for (size_t at; (at = numeric.find("\033=")) != std::string::npos;) numeric.erase(at, 2);
-    keypad_xmit = numeric.data();
-}
-
-} // namespace
-
-void set_keypad_mode() {
-    if (keypad_ignores_numlock(termname())) keep_keypad_numeric();
-    keypad(stdscr, TRUE);
+std::string keypad_mode_bytes() {
+    const char* smkx = tigetstr("smkx");
+    if (!smkx || smkx == (const char*)-1) return {};
+    std::string bytes = smkx;
+    if (keypad_stays_numeric())
+        for (size_t at; (at = bytes.find(APPLICATION_KEYPAD)) != std::string::npos;)
+            bytes.erase(at, 2);
+    return bytes;
 }
 
 namespace {
@@ -259,7 +250,11 @@ TerminalRead read_terminal_bytes(int fd) {
     ssize_t n = ::read(fd, pending + pending_length, sizeof pending - pending_length);
     if (n > 0) {
         pending_length += size_t(n);
+        const size_t held_before = held_length;
         pending_length = remove_terminal_replies(pending, pending_length, &held_length);
+        // Held-back bytes that were a reply's start have come whole and gone: what is
+        // left waits afresh.
+        if (held_length < held_before) held_since_ms = -1;
         return TerminalRead::data;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return TerminalRead::nothing;
@@ -271,9 +266,15 @@ void take_terminal_input(std::vector<TermInput>& items) {
     const int64_t now = monotonic_ms();
     const bool waited = held_since_ms >= 0 && now - held_since_ms >= hold_ms();
     // Bytes that waited their time go alone: a key typed after a lone Esc is no Alt key.
-    // A reply's start whose rest never came is dropped rather than typed.
+    // A reply's start whose rest never came is dropped rather than typed; but a lone ESC P
+    // is Alt with P from the keyboard.
     const size_t used = waited ? held_length : complete_length();
-    items_of_pending(items, waited && held_reply ? unfinished_reply_start(pending, used) : used);
+    size_t typed = used;
+    if (waited && held_reply) {
+        typed = unfinished_reply_start(pending, used);
+        if (used - typed == 2 && pending[typed + 1] == 'P') typed = used;
+    }
+    items_of_pending(items, typed);
     std::memmove(pending, pending + used, pending_length - used);
     pending_length -= used;
     if (waited || held_since_ms < 0 || used > 0) held_since_ms = now;

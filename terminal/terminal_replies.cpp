@@ -23,13 +23,15 @@ bool is_digit(unsigned char c) {
 }
 
 // A cursor position report at bytes[i] (the Esc): CSI, a number, ';', a number, R. One
-// cut off counts once it has its ';', so that keys (ESC [ 1 5 ~) are not held for it.
+// cut off counts from its first digit (the start of a key's sequence cut off there, such
+// as ESC [ 1 5 of F5, then waits as long for its rest).
 Found position_report_at(const unsigned char* bytes, size_t i, size_t length) {
     size_t j = i + 2;
     for (int field = 0; field < 2; ++field) {
         const size_t digits_start = j;
         while (j < length && is_digit(bytes[j]) && j - digits_start < 5) ++j;
-        if (j == length) return {field == 1 ? Shape::unfinished : Shape::none, 0};
+        if (j == length)
+            return {field == 1 || j > digits_start ? Shape::unfinished : Shape::none, 0};
         if (j == digits_start) return {};
         if (field == 0) {
             if (bytes[j] != ';') return {};
@@ -42,11 +44,10 @@ Found position_report_at(const unsigned char* bytes, size_t i, size_t length) {
 }
 
 // A device control string at bytes[i] (the Esc): ESC P, printable bytes, ESC \. One cut off
-// counts once a byte has come after ESC P (a lone ESC P is Alt with P, held no longer than
-// any key).
+// counts from ESC P on.
 Found control_string_at(const unsigned char* bytes, size_t i, size_t length) {
     size_t j = i + 2;
-    if (j == length) return {};
+    if (j == length) return {Shape::unfinished, 0};
     for (; j < length && j - i < LONGEST_REPLY; ++j) {
         const unsigned char c = bytes[j];
         if (c == ESC) {

@@ -19,7 +19,8 @@ extern TerminalReplies terminal_replies;
 // out before it.
 size_t remove_terminal_replies(unsigned char* bytes, size_t length, size_t* mark);
 // Where a reply begins in bytes[0, length) whose rest has not come yet (a device control
-// string without its terminator, a position report without its final R); length when
-// there is none. From there the bytes wait for their rest, longer than a key would, and
-// are dropped when it never comes.
+// string without its terminator, from ESC P on; a position report without its final R,
+// from its first digit on); length when there is none. From there the bytes wait for
+// their rest, longer than a key would, and are dropped when it never comes (a lone ESC P
+// then goes as the key it also is, Alt with P).
 size_t unfinished_reply_start(const unsigned char* bytes, size_t length);
