@@ -168,6 +168,26 @@ TEST(TerminalReplies, LateAndCutRepliesAreNoKeys) {
     EXPECT_EQ(s.row_text(11).substr(40, 8), "        ") << s.dump();
 }
 
+// A reply's start whose rest never comes is dropped once it has waited, not typed; but
+// ESC P alone is also Alt with P from the keyboard, and goes as that key.
+TEST(TerminalReplies, AStartWithoutItsRestIsDroppedButAloneEscPIsAltP) {
+    PtySession s(tool_path("screen_probe"), {EXIT_Q});
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    for (const char* start : {"\x1b[12;4", "\x1b[7", "\x1bP1$r2 q"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(start)));
+        s.send(start);
+        ASSERT_TRUE(s.wait_input_taken()) << s.dump();
+        usleep(1000 * 1000); // well past the wait for the rest
+        s.send("x");
+        ASSERT_TRUE(s.wait_for_text_at(40, 9, "last 2D78")) << s.dump();
+        s.send("n");
+        ASSERT_TRUE(s.wait_for_text_at(40, 9, "last 316E")) << s.dump();
+    }
+    EXPECT_EQ(s.row_text(16).substr(40, 8), "        ") << s.dump(); // six keys, no more
+    s.send("\x1bP");
+    EXPECT_TRUE(s.wait_for_text_at(40, 9, "last 1900")) << s.dump();
+}
+
 // Everything the emulator shows, cell by cell.
 std::vector<std::string> snapshot(const PtySession& s) {
     std::vector<std::string> cells;
