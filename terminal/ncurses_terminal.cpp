@@ -83,11 +83,11 @@ constexpr int CHARSET_PROBE_MS = 150;
 // The locale the program started in, when it was one of plain ASCII taken as UTF-8.
 std::string ascii_locale;
 
-// The locale's character set decides how the cells are drawn (narrow_glyphs.h). The
-// plain C locale is the usual sign of no locale set up at all rather than of a terminal
-// that can't show UTF-8, so that one is taken as UTF-8, unless TAMSETUP_CHARSET asks for
-// the drawing without UTF-8; the terminal is then asked (true), and its answer may give
-// the drawing without UTF-8 after all.
+// The locale's character set decides how the cells are drawn (narrow_glyphs.h). A locale
+// of plain ASCII (C, POSIX) is the usual sign of no locale set up at all, and says nothing
+// about the terminal: it is taken as UTF-8 unless TAMSETUP_CHARSET asks for the drawing
+// without UTF-8. True when the terminal is to be asked how it draws: in such a locale,
+// with TAMSETUP_CHARSET naming no drawing.
 bool choose_locale() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
