@@ -16,6 +16,9 @@ ColorMode output_start(ColorMode mode);
 void output_hold_ncurses(void (*call)());
 // Sends bytes at once, after what ncurses' set-up has left held back.
 void output_send_now(const std::string& bytes);
+// After the terminal's answers have been read: the crash handler's bytes for the cursor's
+// shape follow what the terminal reported.
+void keep_crash_shape_current();
 // Takes every copy of bytes out of what ncurses' set-up has left held back.
 void output_drop_held(const std::string& bytes);
 // Hands ncurses the cells that changed since the last call (all of them after
@@ -28,7 +31,8 @@ void output_show_lines(const std::vector<std::string>& lines);
 // has no alternate screen to leave.
 void output_finish();
 // The bytes that give the terminal back after a crash, when ncurses can no longer be
-// called: leave the alternate screen, normal cursor, plain attributes, no mouse reports.
+// called: leave the alternate screen, normal cursor, plain attributes, no mouse reports
+// (a field's cursor shape is undone by set_crash_shape_reset's bytes).
 std::string output_emergency_reset();
 
 // resize.cpp: the terminal's size.
@@ -55,6 +59,9 @@ std::vector<std::string> size_notice(int cols, int rows, bool at_start);
 void save_terminal_modes();
 // Installed after ncurses has set up its own; reset holds the emergency reset bytes.
 void install_signal_handlers(const std::string& reset);
+// The bytes that give the terminal its own cursor shape back after a crash, kept while a
+// field's shape is on the terminal (empty: none to send).
+void set_crash_shape_reset(const std::string& bytes);
 void remove_signal_handlers();
 // Readable when a signal has come; the input wait watches it.
 int signal_wake_fd();

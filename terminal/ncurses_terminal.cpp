@@ -305,6 +305,7 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
         if (ready > 0 && fds[0].revents) {
             // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
             if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
+            keep_crash_shape_current();
         }
         // Slept to the deadline, or as long as it seemed: the program works out its due
         // times afresh, which also catches a clock set back meanwhile. (A sleep that only

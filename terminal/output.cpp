@@ -483,19 +483,10 @@ void send_shape(std::string& out, int decscusr) {
     }
 }
 
-// A field's cursor shape (DECSCUSR 4 a steady underline, 2 a steady block), where the
-// terminal takes shapes.
-void send_field_shape(std::string& out, int decscusr) {
-    if (!shape_sequences) return;
-    send_shape(out, decscusr);
-    shape_changed = true;
-}
-
-// The terminal's own shape back after a field's: the one it reported when asked at start,
-// else the description's Se, else the terminal's default (DECSCUSR 0).
-void restore_shape(std::string& out) {
-    if (!shape_changed) return;
-    shape_changed = false;
+// What gives the terminal its own shape back after a field's: the one it reported when
+// asked at start, else the description's Se, else the terminal's default (DECSCUSR 0).
+std::string own_shape() {
+    std::string out;
     if (terminal_replies.cursor_style >= 0) {
         send_shape(out, terminal_replies.cursor_style);
     } else if (const char* se = string_cap("Se")) {
@@ -503,6 +494,35 @@ void restore_shape(std::string& out) {
     } else {
         append_csi(out, "0", " q");
     }
+    return out;
+}
+
+// The style the crash handler's bytes give back; -2 before any.
+int crash_shape_style = -2;
+
+// While a field's shape is on, the crash handler gives the terminal's own back: as known
+// now (the terminal's answer may come after the field's shape went out).
+void follow_reported_shape() {
+    if (!shape_changed || crash_shape_style == terminal_replies.cursor_style) return;
+    crash_shape_style = terminal_replies.cursor_style;
+    set_crash_shape_reset(own_shape());
+}
+
+// A field's cursor shape (DECSCUSR 4 a steady underline, 2 a steady block), where the
+// terminal takes shapes.
+void send_field_shape(std::string& out, int decscusr) {
+    if (!shape_sequences) return;
+    send_shape(out, decscusr);
+    shape_changed = true;
+    follow_reported_shape();
+}
+
+void restore_shape(std::string& out) {
+    if (!shape_changed) return;
+    shape_changed = false;
+    out += own_shape();
+    crash_shape_style = -2;
+    set_crash_shape_reset({});
 }
 
 void set_cursor_state(std::string& out, CursorState state) {
@@ -768,7 +788,10 @@ std::string output_emergency_reset() {
     add("sgr0");
     add("rmkx"); // cursor and keypad keys back in their normal mode, as endwin leaves them
     add("cnorm");
-    if (shape_sequences) reset += "\033[0 q";
     add("rmcup");
     return reset;
+}
+
+void keep_crash_shape_current() {
+    follow_reported_shape();
 }

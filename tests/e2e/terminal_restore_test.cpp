@@ -47,7 +47,7 @@ std::vector<char> settings_with_mouse() {
 constexpr int MODES_TO_RESET[] = {1,    9,    1000, 1001, 1002, 1003, 1004, 1005,
                                   1006, 1015, 1016, 2004, 47,   1047, 1048, 1049};
 
-void expect_terminal_given_back(const PtySession& s, bool crashed) {
+void expect_terminal_given_back(const PtySession& s) {
     EXPECT_FALSE(s.alt_screen()) << s.dump();
     EXPECT_FALSE(s.mouse_reporting());
     EXPECT_TRUE(s.cursor().visible);
@@ -61,8 +61,8 @@ void expect_terminal_given_back(const PtySession& s, bool crashed) {
         EXPECT_TRUE(s.private_mode(25));
     }
     // A cursor shape of the program's own (the line editor's block) gives way to the
-    // terminal's own at the end: the shape the terminal reported when asked at start
-    // (libvterm's blinking block, 1), or after a crash its default shape.
+    // terminal's own at the end, after a crash too: the shape the terminal reported when
+    // asked at start (libvterm's blinking block, 1).
     const std::string& out = s.output();
     size_t last_shape = std::string::npos;
     for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
@@ -72,7 +72,7 @@ void expect_terminal_given_back(const PtySession& s, bool crashed) {
             last_shape = at;
     }
     if (last_shape != std::string::npos) {
-        EXPECT_EQ(out.substr(last_shape, 5), crashed ? "\x1b[0 q" : "\x1b[1 q");
+        EXPECT_EQ(out.substr(last_shape, 5), "\x1b[1 q");
     }
 }
 
@@ -175,7 +175,7 @@ TEST_P(ProgramEnding, GivesTheTerminalBackAndWritesOnlyOnQuitAndSave) {
         EXPECT_EQ(s.exit_signal(), 0);
         EXPECT_EQ(s.exit_code(), c.ending == Ending::signal ? 128 + c.sig : 0) << s.dump();
     }
-    expect_terminal_given_back(s, c.crash);
+    expect_terminal_given_back(s);
 
     if (c.ending == Ending::quit_and_save) {
         ASSERT_TRUE(file_exists(path));

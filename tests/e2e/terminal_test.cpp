@@ -262,6 +262,16 @@ TEST(Terminal, NormalExitGivesTheScreenBack) {
     expect_terminal_given_back(s);
 }
 
+// The terminal's answer to the question for its cursor's style: a blinking underline.
+constexpr const char* REPORTED_SHAPE = "\x1bP1$r3 q\x1b\\";
+
+// After screen_probe's block cursor, the terminal's own shape as it reported it.
+void expect_reported_shape_back(const PtySession& s) {
+    const size_t own = s.output().rfind("\x1b[3 q");
+    ASSERT_NE(own, std::string::npos) << testing::PrintToString(s.output());
+    EXPECT_GT(own, s.output().rfind("\x1b[2 q"));
+}
+
 struct SignalCase {
     const char* name;
     int sig;
@@ -270,13 +280,18 @@ struct SignalCase {
 class TerminationSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminationSignal, RestoresTheTerminalAndExitsWith128PlusSignal) {
-    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
+    PtyOptions options;
+    options.replies = Replies::held;
+    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q}, options);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.send(REPORTED_SHAPE);
+    ASSERT_TRUE(s.wait_input_taken());
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_code(), 128 + GetParam().sig) << s.dump();
     expect_terminal_given_back(s);
+    expect_reported_shape_back(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminationSignal,
@@ -297,14 +312,18 @@ TEST(Terminal, CrashRestoresTheTerminalAndDiesOfTheSignal) {
 class CrashSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfIt) {
-    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
+    PtyOptions options;
+    options.replies = Replies::held;
+    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q}, options);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.send(REPORTED_SHAPE);
+    ASSERT_TRUE(s.wait_input_taken());
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_signal(), GetParam().sig) << s.dump();
     expect_terminal_given_back(s);
-    EXPECT_GT(s.output().rfind("\x1b[0 q"), s.output().rfind("\x1b[2 q")); // cursor shape too
+    expect_reported_shape_back(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, CrashSignal,
