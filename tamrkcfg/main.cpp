@@ -1,6 +1,7 @@
 // tamrkcfg: the settings file of Tamrik from scripts. The global options, then one command;
 // the commands live in their own files, the texts of --help in help_texts.cpp.
 #include "tamrkcfg/commands.h"
+#include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/test_seams.h"
 #include "tamrkcfg/tool.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     install_test_seams();
+    announce_lock_waits();
     opterr = 0;
     int c;
     // "+": options end at the command, whose own options follow it; ":" tells a missing

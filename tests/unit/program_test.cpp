@@ -182,7 +182,7 @@ TEST_F(Program, SaveWhileAnotherWriterHoldsTheLockSaysSo) {
     const int dir_fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir_fd, 0);
     SaveLock held;
-    ASSERT_TRUE(take_save_lock(dir_fd, held));
+    ASSERT_EQ(take_save_lock(dir_fd, "tamrk.inf", held), LockOutcome::taken);
     save_lock_wait_ms = 50;
     term.type("q");
     run_until_idle({});
