@@ -2,7 +2,9 @@
 // byte for byte (a same-size edit with its time put back included) and by name (a file
 // renamed over it, a link swapped to another file); and the writers' lock, which leaves
 // nothing beside the file but its lock file and ends with its holder.
+#include "safekeeping/safe_write.h"
 #include "safekeeping/save_lock.h"
+#include "settings/file_status.h"
 #include "settings/compare_and_swap.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
@@ -143,6 +145,24 @@ TEST_F(Swap, SwappedLinkIsAChange) {
         EXPECT_EQ(read_bytes(dir.file(c.file_at_save)), original);
         ASSERT_EQ(unlink(link.c_str()), 0);
     }
+}
+
+// A write in place that failed part way left this program's own bytes: the next save
+// expects them, and writes, rather than take them for another program's change.
+TEST_F(Swap, PartlyWrittenFileIsNoChangeForTheNextSave) {
+    ASSERT_EQ(link(path.c_str(), dir.file("other.inf").c_str()), 0); // written in place
+    settings_fsync_call = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    DiskState now;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::failed);
+    EXPECT_EQ(save_failure, SaveFailure::partly_written);
+    EXPECT_EQ(errno, EIO);
+    reset_safe_write_state();
+    poll_period = 43;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+    EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 43);
 }
 
 // The lock excludes a second writer, in this process or another, and leaves nothing
