@@ -2,12 +2,15 @@
 // write N milliseconds after its compare (first making the file TAMRKCFG_TEST_HELD_MARK
 // names, when set, so that a test knows the writer is held; with
 // TAMRKCFG_TEST_HOLD_BEFORE_COMPARE=1 the hold comes between the read and the compare
-// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock.
+// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock, TAMRKCFG_TEST_FAIL_FSYNC=1 fails every
+// flush of the save with EIO.
 #include "tamrkcfg/test_seams.h"
 
+#include "safekeeping/safe_write.h"
 #include "settings/compare_and_swap.h"
 #include "tamrkcfg/disk_changes.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <time.h>
@@ -37,6 +40,11 @@ void install_test_seams() {
             settings_before_swap_hook = hold;
     }
     if (std::getenv("TAMRKCFG_TEST_NO_LOCK")) settings_use_save_lock = false;
+    if (std::getenv("TAMRKCFG_TEST_FAIL_FSYNC"))
+        settings_fsync_call = [](int) {
+            errno = EIO;
+            return -1;
+        };
 }
 #else
 void install_test_seams() {}

@@ -4,8 +4,8 @@
 // nothing beside the file but its lock file and ends with its holder.
 #include "safekeeping/safe_write.h"
 #include "safekeeping/save_lock.h"
-#include "settings/file_status.h"
 #include "settings/compare_and_swap.h"
+#include "settings/file_status.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
