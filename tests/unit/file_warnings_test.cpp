@@ -2,8 +2,8 @@
 // can't be saved; the second question of "Quit and save" before it writes over such a
 // file; and the failed-save message that names the file and the reason.
 #include "menus/menu_select.h"
-#include "safekeeping/safe_write.h"
 #include "settings/file_status.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"

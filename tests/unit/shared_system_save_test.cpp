@@ -1,10 +1,10 @@
 // Saving on a shared system: links that someone else may have planted are never
 // followed, the name is resolved once at load, a name swapped before the open is never
 // written through, and a save neither widens nor takes away anyone's access.
-#include "safekeeping/safe_write.h"
-#include "safekeeping/settings_location.h"
 #include "settings/file_status.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
+#include "safekeeping/settings_location.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
 

@@ -1,8 +1,8 @@
 // may_save_settings, the question the main screen asks at start, answers as a save then
 // turns out: for each situation an unprivileged user loads, asks, then saves, and the
 // answer and the save agree.
-#include "safekeeping/write_access.h"
 #include "settings/settings_file.h"
+#include "safekeeping/write_access.h"
 #include "settings_test_support.h"
 
 #include <string>
