@@ -8,6 +8,7 @@
 #include "safekeeping/lock_file_access.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -94,6 +95,51 @@ void fit_lock_file(int fd, const struct stat& like, bool file_there) {
     errno = saved;
 }
 
+// Makes the lock file, with its access in place before anyone can open it: a file without
+// a name, given its access, then linked in under the name; where the file system can't
+// make a file without a name, under the name with no access at all until it has its own.
+// again when another writer made it first.
+Opened make_lock_file(int dir_fd, const std::string& lock_name, const struct stat& like,
+                      bool file_there, int& fd) {
+    fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        fit_lock_file(fd, like, file_there);
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (linkat(AT_FDCWD, self, dir_fd, lock_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return Opened::ready;
+        const int error = errno;
+        close(fd);
+        fd = -1;
+        if (error == EEXIST) return Opened::again;
+        // Linking in may be refused where making the file was not (no /proc): by name.
+    }
+    fd = openat(dir_fd, lock_name.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return errno == EEXIST ? Opened::again : Opened::unavailable;
+    return Opened::ready;
+}
+
+// A lock file of this user's own with no access at all, left so by a writer that ended
+// between making it under its name and giving it its access: given its access through a
+// descriptor of it as a path, so that a link put in its place is never followed.
+bool repair_unopenable(int dir_fd, const std::string& lock_name, const struct stat& like,
+                       bool file_there) {
+    const int path_fd = openat(dir_fd, lock_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (path_fd < 0) return false;
+    struct stat info {};
+    bool repaired = false;
+    if (fstat(path_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        (info.st_mode & 07777) == 0) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd);
+        const mode_t mode = lock_file_mode(wanted_bits(like, file_there), info.st_gid, like);
+        repaired = mode != 0 && chmod(self, mode) == 0;
+    }
+    close(path_fd);
+    return repaired;
+}
+
 bool has_access_acl(int fd) {
     return fgetxattr(fd, ACCESS_ACL, nullptr, 0) >= 0;
 }
@@ -110,14 +156,13 @@ Opened open_lock_file(int dir_fd, const std::string& name, const std::string& lo
     struct stat seen {};
     if (fstatat(dir_fd, lock_name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return Opened::unavailable;
-        // Made only by a writer, with no access at all until it has its own.
+        // Made only by a writer.
         if (!self_may_write) {
             errno = EACCES;
             return Opened::unavailable;
         }
-        fd = openat(dir_fd, lock_name.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
-        if (fd < 0) return errno == EEXIST ? Opened::again : Opened::unavailable;
+        const Opened made = make_lock_file(dir_fd, lock_name, like, file_there, fd);
+        if (made != Opened::ready) return made;
     } else {
         if (S_ISLNK(seen.st_mode)) return refuse(lock_name, "a symbolic link", ELOOP);
         if (!S_ISREG(seen.st_mode)) return refuse(lock_name, "not a regular file", EINVAL);
@@ -128,8 +173,13 @@ Opened open_lock_file(int dir_fd, const std::string& name, const std::string& lo
             if (errno == EISDIR || errno == ENXIO)
                 return refuse(lock_name, "not a regular file", EINVAL);
             if (errno == ENOENT) return Opened::again;
-            // No bits at all yet: another writer has just made it.
-            if (errno == EACCES && (seen.st_mode & 07777) == 0) return Opened::again;
+            // No bits at all: another writer has just made it, or one of this user's
+            // own ended before it gave the file its access.
+            if (errno == EACCES && (seen.st_mode & 07777) == 0) {
+                if (seen.st_uid == self && self_may_write)
+                    repair_unopenable(dir_fd, lock_name, like, file_there);
+                return Opened::again;
+            }
             return Opened::unavailable;
         }
     }

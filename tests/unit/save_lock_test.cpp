@@ -207,6 +207,31 @@ TEST_F(Lock, OwnLockFileFollowsTheSettingsAccess) {
     EXPECT_EQ(lock_status().st_mode & 07777, 0200u);
 }
 
+// A lock file of the user's own that has no access at all (its maker ended before it gave
+// the file its bits) is given them by the user's next save, not waited on for good.
+TEST_F(Lock, OwnLockFileLeftWithoutAccessIsGivenIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+    const std::string own = dir.file("own");
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string settings = own + "/tamrk.inf", lock_file = own + "/.tamrk.inf.lock";
+    write_bytes(settings, default_settings_image());
+    ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+    write_bytes(lock_file, {});
+    ASSERT_EQ(chmod(lock_file.c_str(), 0), 0);
+    for (const std::string& name : {own, settings, lock_file})
+        ASSERT_EQ(chown(name.c_str(), NOBODY, NOBODY), 0);
+    const ChildOutcome owner = run_unprivileged([&] {
+        name_settings_file(settings);
+        load_settings();
+        SaveLock lock;
+        return int(take_save_lock(loaded_settings.location.dir_fd, "tamrk.inf", lock, 200));
+    });
+    EXPECT_EQ(owner.result, int(LockOutcome::taken)) << strerror(owner.error);
+    struct stat info {};
+    ASSERT_EQ(lstat(lock_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0200u);
+}
+
 // Lock files that are no lock file to trust: refused by name, and the save writes nothing.
 // (A lock file of this user's own is put right instead: see above.)
 TEST_F(Lock, UnsafeLockFileIsRefusedByName) {
