@@ -237,6 +237,40 @@ TEST_F(Program, SaveThatWaitsForAnotherWriterSaysSo) {
     terminal = &term;
 }
 
+// A lock file that can't be trusted: nothing written, the message names it and says why,
+// on two rows where one is too short.
+TEST_F(Program, RefusedLockFileIsNamedInTheMessage) {
+    ASSERT_EQ(symlink("elsewhere", ".tamrk.inf.lock"), 0);
+    term.type("q");
+    run_until_idle({});
+    ASSERT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top, 31), "   The settings were not saved:");
+    EXPECT_EQ(screen_text(left, top + 2, 46), "   lock file .tamrk.inf.lock: a symbolic link ");
+    EXPECT_EQ(screen_text(left, top + 3, 29), " Press any key to continue...");
+    EXPECT_FALSE(file_exists("tamrk.inf"));
+    EXPECT_FALSE(file_exists("elsewhere"));
+}
+
+TEST_F(Program, LongReasonTakesTwoRows) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a lock file of another user";
+    const int fd = open(".tamrk.inf.lock", O_WRONLY | O_CREAT | O_EXCL, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    ASSERT_EQ(fchmod(fd, 0200), 0);
+    close(fd);
+    term.type("q");
+    run_until_idle({});
+    ASSERT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top + 2, 54),
+              "   lock file .tamrk.inf.lock: opens to users who may  ");
+    EXPECT_EQ(screen_text(left, top + 3, 54),
+              "   not write the settings                             ");
+    EXPECT_EQ(screen_text(left, top + 4, 29), " Press any key to continue...");
+    EXPECT_EQ(save_failed_box.height, 5);
+}
+
 // A write in place that fails after its write says the file may already hold the new
 // settings and keeps the edits; the next save writes, without taking the file it left for
 // another program's change.
