@@ -26,6 +26,8 @@ constexpr char ACCESS_ACL[] = "system.posix_acl_access";
 
 std::string refusal;
 
+constexpr char TOO_OPEN[] = "opens to users who may not write the settings";
+
 long long now_ms() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -166,6 +168,12 @@ Opened open_lock_file(int dir_fd, const std::string& name, const std::string& lo
     } else {
         if (S_ISLNK(seen.st_mode)) return refuse(lock_name, "a symbolic link", ELOOP);
         if (!S_ISREG(seen.st_mode)) return refuse(lock_name, "not a regular file", EINVAL);
+        // Judged before it is opened too: one that its owner, a user who may not write
+        // the settings, left without access for writers must not make them wait or go
+        // without the lock. One of this user's own is put right once it is open.
+        const bool own = seen.st_uid == self && self_may_write;
+        if (!own && !lock_opens_only_to_writers(seen, false, like))
+            return refuse(lock_name, TOO_OPEN, EPERM);
         fd = openat(dir_fd, lock_name.c_str(),
                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
@@ -176,8 +184,7 @@ Opened open_lock_file(int dir_fd, const std::string& name, const std::string& lo
             // No bits at all: another writer has just made it, or one of this user's
             // own ended before it gave the file its access.
             if (errno == EACCES && (seen.st_mode & 07777) == 0) {
-                if (seen.st_uid == self && self_may_write)
-                    repair_unopenable(dir_fd, lock_name, like, file_there);
+                if (own) repair_unopenable(dir_fd, lock_name, like, file_there);
                 return Opened::again;
             }
             return Opened::unavailable;
@@ -202,7 +209,7 @@ Opened open_lock_file(int dir_fd, const std::string& name, const std::string& lo
     if (!lock_opens_only_to_writers(info, has_access_acl(fd), like)) {
         close(fd);
         fd = -1;
-        return refuse(lock_name, "opens to users who may not write the settings", EPERM);
+        return refuse(lock_name, TOO_OPEN, EPERM);
     }
     return Opened::ready;
 }

@@ -232,6 +232,33 @@ TEST_F(Lock, OwnLockFileLeftWithoutAccessIsGivenIt) {
     EXPECT_EQ(info.st_mode & 07777, 0200u);
 }
 
+// Another user's lock file that writers can't open is refused by name, not waited on
+// (no bits at all) or gone without (bits for its owner alone).
+TEST_F(Lock, LockFileThatWritersCantOpenIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to other users";
+    const std::string own = dir.file("own");
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string settings = own + "/tamrk.inf", lock_file = own + "/.tamrk.inf.lock";
+    write_bytes(settings, default_settings_image());
+    ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+    for (const std::string& name : {own, settings})
+        ASSERT_EQ(chown(name.c_str(), NOBODY, NOBODY), 0);
+    for (const mode_t mode : {mode_t(0), mode_t(0200)}) {
+        SCOPED_TRACE(mode);
+        unlink(lock_file.c_str());
+        write_bytes(lock_file, {});
+        ASSERT_EQ(chmod(lock_file.c_str(), mode), 0);
+        ASSERT_EQ(chown(lock_file.c_str(), 4242, 4242), 0); // a user who may not write
+        const ChildOutcome writer = run_unprivileged([&] {
+            name_settings_file(settings);
+            load_settings();
+            SaveLock lock;
+            return int(take_save_lock(loaded_settings.location.dir_fd, "tamrk.inf", lock, 200));
+        });
+        EXPECT_EQ(writer.result, int(LockOutcome::refused)) << strerror(writer.error);
+    }
+}
+
 // Lock files that are no lock file to trust: refused by name, and the save writes nothing.
 // (A lock file of this user's own is put right instead: see above.)
 TEST_F(Lock, UnsafeLockFileIsRefusedByName) {
