@@ -4,6 +4,7 @@
 #include "tamrkcfg/disk_changes.h"
 
 #include "safekeeping/settings_location.h"
+#include "safekeeping/shown_text.h"
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
@@ -28,8 +29,9 @@ bool take(int dir_fd, const std::string& name, int& status) {
         status = trouble(settings_file_name, save_failure_reason(SaveFailure::lock_busy, 0));
         return false;
     case LockOutcome::refused:
-        status = trouble(settings_file_name, std::string("not written: ") +
-                                                 save_failure_reason(SaveFailure::lock_refused, 0));
+        // The refusal names the lock file, a name from outside.
+        status = trouble(settings_file_name, "not written: " + shown_text(save_failure_reason(
+                                                                   SaveFailure::lock_refused, 0)));
         return false;
     }
     return true;
@@ -60,7 +62,7 @@ void announce_lock_waits() {
     save_lock_wait_notice = [](const std::string&, bool waiting) {
         if (waiting)
             std::fprintf(stderr, "tamrkcfg: %s: waiting for another program that is writing it\n",
-                         settings_file_name);
+                         shown_text(settings_file_name).c_str());
     };
 }
 
@@ -109,7 +111,8 @@ int settle_change_for_edit(bool force) {
         store_all_fields(merge.merged);
         if (!merge.changed_there.empty())
             std::fprintf(stderr, "tamrkcfg: %s: changed on disk meanwhile; merged: %s\n",
-                         settings_file_name, key_list(merge.changed_there).c_str());
+                         shown_text(settings_file_name).c_str(),
+                         key_list(merge.changed_there).c_str());
     }
     accept_disk_state(now);
     return 0;
