@@ -216,6 +216,30 @@ TEST(WritersLock, WriteInPlaceFailingPartWayExits4) {
     EXPECT_EQ(slurp(out), "17\n");
 }
 
+// edit whose write in place fails part way exits 4 and keeps the user's text.
+TEST(WritersLock, EditFailingPartWayKeepsTheText) {
+    TempDir dir;
+    ASSERT_EQ(run(dir.path(), {"new"}), 0);
+    ASSERT_EQ(link(dir.file("tamrk.inf").c_str(), dir.file("other.inf").c_str()), 0);
+    const std::string script = dir.file("editor.sh");
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "sed -i 's/^session.poll_period = .*/session.poll_period = 30/' \"$1\"\n";
+    chmod(script.c_str(), 0755);
+    const std::string out = dir.file("out");
+    EXPECT_EQ(run(dir.path(), {"edit"},
+                  {"VISUAL=" + script, "TMPDIR=" + dir.path(), "TAMRKCFG_TEST_FAIL_FSYNC=1"}, out),
+              4);
+    const std::string err = slurp(out + ".err");
+    EXPECT_NE(err.find("the write failed part way"), std::string::npos) << err;
+    const std::string mark = "your text is kept in ";
+    const size_t kept_at = err.find(mark);
+    ASSERT_NE(kept_at, std::string::npos) << err;
+    const size_t start = kept_at + mark.size();
+    const std::string kept = err.substr(start, err.find('\n', start) - start);
+    EXPECT_NE(slurp(kept).find("\nsession.poll_period = 30\n"), std::string::npos) << kept;
+}
+
 // The editor's "Quit and save" while tamrkcfg holds the lock: the message from half a
 // second on, then, the other program's write done, the window for a changed file.
 TEST(WritersLock, EditorSaysItWaitsForAnotherWriter) {
