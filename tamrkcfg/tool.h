@@ -12,6 +12,7 @@ constexpr int EXIT_SAME = 0;
 constexpr int EXIT_DIFFERENT = 1; // different, findings, or would change
 constexpr int EXIT_TROUBLE = 2;   // usage or I/O error
 constexpr int EXIT_CHANGED = 3;   // the file changed on disk under us: nothing written
+constexpr int EXIT_PARTLY = 4;    // a write in place failed part way: may be partly written
 
 extern const char* settings_file_name; // -f, "tamrk.inf" when not given
 

@@ -190,11 +190,12 @@ TEST_P(ProgramEnding, GivesTheTerminalBackAndWritesOnlyOnQuitAndSave) {
         EXPECT_FALSE(file_exists(path));
     }
     // Nothing else is left in the directory: no temporary file of a save (a core dump of
-    // the crash aside).
+    // the crash aside), and the writers' lock file only where a save took the lock.
     int others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        if (name != "tamrk.inf" && name.rfind("core", 0) != 0) ++others;
+        const bool lock_file = name == ".tamrk.inf.lock" && c.ending == Ending::quit_and_save;
+        if (name != "tamrk.inf" && !lock_file && name.rfind("core", 0) != 0) ++others;
     }
     EXPECT_EQ(others, 0);
 }
