@@ -173,7 +173,7 @@ int edit_command(int argc, char** argv) {
         keep_text(text);
         return settled;
     }
-    const int written = finish_write(old, flags.options);
+    const int written = finish_write(flags.options);
     if (written == EXIT_TROUBLE || written == EXIT_CHANGED) keep_text(text);
     return written;
 }

@@ -68,9 +68,10 @@ enum TargetUse {
 bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, int& status);
 
 // Ends every writing command: the working variables now hold the settings to write over
-// the file open_target loaded (old its values). Writes only when a byte would change;
-// -v names the changed keys, -n only answers whether anything would change.
-int finish_write(const FieldValues& old, const WriteOptions& options);
+// the file as it was just before the write (as open_target loaded it, or as edit's merge
+// took it in). Writes only when a byte would change; -v names each key whose stored bytes
+// change, -n only answers whether anything would change.
+int finish_write(const WriteOptions& options);
 
 // A value a person gave: a bare path is taken as typed, a quoted one as the text form
 // writes it; either gets the editor's tidying, and other values the editor's ranges.

@@ -67,7 +67,7 @@ int set_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
     store_in_order(changes, old);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int reset_command(int argc, char** argv) {
@@ -88,7 +88,7 @@ int reset_command(int argc, char** argv) {
     for (const Field* field : fields)
         changes.emplace_back(field, defaults[size_t(field_index(*field))]);
     store_in_order(changes, old);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int load_command(int argc, char** argv) {
@@ -133,7 +133,7 @@ int load_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(REPLACE_TARGET, flags.options, old, status)) return status;
     store_all_fields(values);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int new_command(int argc, char** argv) {
@@ -147,5 +147,5 @@ int new_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(NEW_TARGET, flags.options, old, status)) return status;
     store_all_fields(default_values());
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }

@@ -8,6 +8,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,6 +135,151 @@ TEST(TamrkcfgWrites, AColorOf0xFFIsWrittenAs0xFF) {
         << dump;
     EXPECT_NE(dump.find("\ncolors.chat.label = 0xFE  # yellow on white\n"), std::string::npos);
     EXPECT_EQ(tamrkcfg(dir, {"get", "colors.menu.border"}).out, "0xFF\n");
+}
+
+// The lines of a text form that give a key, by key.
+std::map<std::string, std::string> key_lines(const std::string& text) {
+    std::map<std::string, std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t equals = line.find(" = ");
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        lines[key] = line;
+    }
+    return lines;
+}
+
+// The value a dump line gives, without its comment.
+std::string value_of_line(const std::string& line) {
+    std::string value = line.substr(line.find(" = ") + 3);
+    const size_t comment = value.find("  # ");
+    return comment == std::string::npos ? value : value.substr(0, comment);
+}
+
+// A settings file as other programs may leave one: mostly of this program's layout, of
+// any length, with paths of random bytes, stored empty or cut by the end.
+std::string random_settings(std::mt19937& random) {
+    const size_t sizes[] = {843, 396, 400, 600, size_t(330 + random() % 514)};
+    std::string bytes(sizes[random() % 5], '\0');
+    for (char& byte : bytes) byte = char(random() % 3 ? random() % 96 + 32 : 0);
+    const unsigned versions[] = {3032, 3032, 3021, 3025, 3010};
+    const unsigned version = versions[random() % 5];
+    bytes[0] = char(version & 0xFF);
+    bytes[1] = char(version >> 8);
+    for (int word = 314; word < 330; word += 2) {
+        const unsigned offset = random() % 3 ? random() % 200 : 0;
+        bytes[size_t(word)] = char(offset & 0xFF);
+        bytes[size_t(word + 1)] = char(offset >> 8);
+    }
+    return bytes;
+}
+
+// Keys and values for a change: lines of another file's dump, and now and then a path
+// given empty or the value the file has already.
+std::string random_text(std::mt19937& random, const std::string& other_dump,
+                        const std::string& own_dump) {
+    std::string text = "# tamrk settings, text form 1\n";
+    const auto other = key_lines(other_dump), own = key_lines(own_dump);
+    for (const auto& [key, line] : other) {
+        const unsigned pick = random() % 6;
+        if (pick == 0)
+            text += line + "\n";
+        else if (pick == 1 && key.starts_with("files.") && key != "files.task_number")
+            text += key + " = \"\"\n";
+        else if (pick == 2 && own.count(key))
+            text += own.at(key) + "\n";
+    }
+    return text;
+}
+
+// One rule for -n, -v and the write: a write happens exactly when a byte would change, -n
+// says so by its status, -v prints a line exactly then, and its lines name every key whose
+// value changes (with the value before and after as dump shows them), "rewritten" only for
+// keys whose value reads the same; a second run changes nothing and prints nothing.
+TEST(TamrkcfgWrites, DryRunVerboseAndTheWriteAgreeOverRandomFilesAndTexts) {
+    std::mt19937 random(2112);
+    TempDir dir;
+    const std::string path = dir.file("tamrk.inf");
+    int written = 0, rewritten = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        spit(path, random_settings(random));
+        const std::string other_dump = [&] {
+            spit(dir.file("other.inf"), random_settings(random));
+            return tamrkcfg(dir, {"-f", "other.inf", "dump"}).out;
+        }();
+        const std::string before = slurp(path);
+        const std::string dump_before = tamrkcfg(dir, {"dump"}).out;
+        spit(dir.file("change.txt"), random_text(random, other_dump, dump_before));
+        // The text over the defaults, as a node's settings are made from shared texts.
+        const std::vector<std::string> load = {"load", "--force", "--base", "default",
+                                               "change.txt"};
+        std::vector<std::string> dry = load, verbose = load;
+        dry.insert(dry.begin() + 1, "-n");
+        verbose.insert(verbose.begin() + 1, "-v");
+        const ProcessResult would = tamrkcfg(dir, dry);
+        ASSERT_TRUE(would.exit_code == 0 || would.exit_code == 1) << would.err;
+        EXPECT_EQ(slurp(path), before);
+        const ProcessResult run = tamrkcfg(dir, verbose);
+        ASSERT_TRUE(ran(run, 0));
+        const bool changed = slurp(path) != before;
+        EXPECT_EQ(changed, would.exit_code == 1);
+        EXPECT_EQ(changed, !run.out.empty()) << run.out;
+        written += changed;
+        // Each key whose value reads differently is named, old and new as dump shows them.
+        const auto was = key_lines(dump_before), now = key_lines(tamrkcfg(dir, {"dump"}).out);
+        const auto named = key_lines([&] {
+            std::string lines;
+            std::istringstream in(run.out);
+            for (std::string line; std::getline(in, line);) {
+                const size_t colon = line.find(": ");
+                if (colon != std::string::npos)
+                    lines += line.substr(0, colon) + " = " + line.substr(colon + 2) + "\n";
+            }
+            return lines;
+        }());
+        for (const auto& [key, line] : now) {
+            const bool differs = value_of_line(was.at(key)) != value_of_line(line);
+            if (differs) {
+                ASSERT_TRUE(named.count(key)) << key << "\n" << run.out;
+                EXPECT_EQ(value_of_line(named.at(key)),
+                          value_of_line(was.at(key)) + " -> " + value_of_line(line));
+            } else if (named.count(key)) {
+                EXPECT_EQ(value_of_line(named.at(key)), "rewritten") << key;
+                ++rewritten;
+            }
+        }
+        const ProcessResult again = tamrkcfg(dir, verbose);
+        ASSERT_TRUE(ran(again, 0));
+        EXPECT_EQ(again.out, "");
+
+        dry[dry.size() - 1] = "change.txt";
+        EXPECT_TRUE(ran(tamrkcfg(dir, dry), 0));
+    }
+    // The rounds met both kinds of change.
+    EXPECT_GT(written, 10);
+    EXPECT_GT(rewritten, 0);
+}
+
+// A path stored empty reads as its default: setting it empty again changes no byte, and
+// -v, -n and the write all say so; setting the default it reads as changes its bytes.
+TEST(TamrkcfgWrites, APathSetEmptyTwiceIsNoChange) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ProcessResult first = tamrkcfg(dir, {"set", "-v", "files.abort="});
+    ASSERT_TRUE(ran(first, 0));
+    EXPECT_EQ(first.out, "files.abort: rewritten\n");
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    const ProcessResult again = tamrkcfg(dir, {"set", "-v", "files.abort="});
+    ASSERT_TRUE(ran(again, 0));
+    EXPECT_EQ(again.out, "");
+    EXPECT_TRUE(ran(tamrkcfg(dir, {"set", "-n", "files.abort="}), 0));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
+    const ProcessResult back = tamrkcfg(dir, {"set", "-v", "files.abort=Tamrk.Abt"});
+    EXPECT_EQ(back.out, "files.abort: rewritten\n");
 }
 
 } // namespace
