@@ -398,9 +398,9 @@ std::vector<TextError> read_text(std::string_view text, FieldValues& values,
         }
         const size_t index = size_t(field_index(*field));
         if (given_on[index]) {
-            errors.push_back(
-                {number, key,
-                 "given twice (first on line " + std::to_string(given_on[index]) + ")"});
+            errors.push_back({number, key,
+                              "given twice (first on line " + std::to_string(given_on[index]) + ")",
+                              given_on[index]});
             continue;
         }
         std::string value;

@@ -32,6 +32,7 @@ struct TextError {
     int line;
     std::string key; // "" when the line has none
     std::string message;
+    int earlier_line = 0; // the line the message names, "(first on line N)"; 0 for none
 };
 
 // Reads a text form over values: each key it gives replaces that value and is marked in

@@ -230,32 +230,27 @@ TEST(Tamrkcfg, CheckListsFindingsAndDiffTakesTextsAndFiles) {
                         "00 7F 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
 }
 
-// edit: the editor is a script given with an argument, as `code --wait` would be.
-TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
+// edit: the editor is a script given with an argument, as `code --wait` would be. (A text
+// with errors, reopened only when a person answers, is in tamrkcfg_writes_e2e_test.cpp.)
+TEST(Tamrkcfg, EditWritesWhatIsRightAndNothingForAnErrorWithNobodyToAsk) {
     TempDir dir;
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
     const std::string path = dir.file("tamrk.inf");
     const std::string bytes = slurp(path);
-    // Round 1 writes a bad value, round 2 finds the error block, checks that the line it
-    // names is the bad one, and mends it.
     spit(dir.file("editor.sh"),
          "#!/bin/sh\n"
          "[ \"$1\" = --wait ] || exit 9\n"
-         "n=$(sed -n 's/^# error: line \\([0-9]*\\): session.poll_period:.*/\\1/p' \"$2\")\n"
-         "if [ -n \"$n\" ]; then\n"
-         "  sed -n \"${n}p\" \"$2\" | grep -q '^session.poll_period = lots$' || exit 8\n"
-         "  sed -i 's/^session.poll_period = .*/session.poll_period = 7/' \"$2\"\n"
-         "else\n"
-         "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
-         "fi\n");
+         "sed -i \"s/^session.poll_period = .*/session.poll_period = $POLL/\" "
+         "\"$2\"\n");
     chmod(dir.file("editor.sh").c_str(), 0755);
-    // -n: the same rounds, and only the status tells.
+    const std::string visual = "VISUAL=" + dir.file("editor.sh") + " --wait";
+    // -n: only the status tells; a text with errors and nobody at a terminal: status 2.
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "", {visual, "POLL=7"}), 1));
     ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "",
-                           {"VISUAL=" + dir.file("editor.sh") + " --wait"}),
-                    1));
+                           {visual, "POLL=lots", "TMPDIR=" + dir.path()}),
+                    2));
     EXPECT_EQ(slurp(path), bytes);
-    const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "",
-                                {"VISUAL=" + dir.file("editor.sh") + " --wait"});
+    const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "", {visual, "POLL=7"});
     ASSERT_TRUE(ran(edit, 0));
     EXPECT_EQ(edit.out, "session.poll_period: 5 -> 7\n");
     // An editor that changes nothing, or empties the file, writes nothing.

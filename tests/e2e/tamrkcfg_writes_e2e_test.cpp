@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -280,6 +281,109 @@ TEST(TamrkcfgWrites, APathSetEmptyTwiceIsNoChange) {
     EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
     const ProcessResult back = tamrkcfg(dir, {"set", "-v", "files.abort=Tamrk.Abt"});
     EXPECT_EQ(back.out, "files.abort: rewritten\n");
+}
+
+// An editor that never mends the text (a script, an editor that fails to save): with no
+// person at a terminal, the first text with errors ends the command at once, status 2,
+// the errors on standard error, the text kept in a file it names; the editor ran once.
+TEST(TamrkcfgWrites, EditWithNobodyToAnswerEndsAtTheFirstError) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    script(dir.file("editor.sh"),
+           "echo run >> \"$(dirname \"$0\")/runs\"\n"
+           "sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$1\"\n");
+    const ProcessResult edit = tamrkcfg(dir, {"edit"}, {{"VISUAL", dir.file("editor.sh")}});
+    EXPECT_TRUE(ran(edit, 2));
+    EXPECT_EQ(slurp(dir.file("runs")), "run\n");
+    EXPECT_NE(edit.err.find("tamrk.inf:"), std::string::npos);
+    EXPECT_NE(edit.err.find(": session.poll_period: expected a whole number"), std::string::npos)
+        << edit.err;
+    const std::string mark = "your text is kept in ";
+    const size_t at = edit.err.find(mark);
+    ASSERT_NE(at, std::string::npos) << edit.err;
+    const std::string kept =
+        edit.err.substr(at + mark.size(), edit.err.find('\n', at) - at - mark.size());
+    EXPECT_NE(slurp(kept).find("\nsession.poll_period = lots\n"), std::string::npos) << kept;
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
+    EXPECT_EQ(edit.out, "");
+}
+
+// The edit as a person at a terminal has it. The editor script plays the person: round 1
+// spoils two lines and gives a key twice, round 2 reads the comments it is shown.
+struct TerminalEdit {
+    TempDir dir;
+    std::unique_ptr<PtySession> session;
+    void start(const std::string& editor_body) {
+        ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+        script(dir.file("editor.sh"), editor_body);
+        PtyOptions options;
+        options.cwd = dir.path();
+        options.env = {{"VISUAL", dir.file("editor.sh")}, {"TMPDIR", dir.path()}};
+        session =
+            std::make_unique<PtySession>(TAMRKCFG, std::vector<std::string>{"edit", "-v"}, options);
+    }
+};
+
+const char ROUND_ONE[] =
+    "round=$(cat \"$(dirname \"$0\")/round\" 2>/dev/null || echo 0)\n"
+    "round=$((round + 1)); echo $round > \"$(dirname \"$0\")/round\"\n"
+    "if [ $round = 1 ]; then\n"
+    "  sed -i -e 's/^session.poll_period = .*/session.poll_period = lots/' \\\n"
+    "         -e 's/^files.help = .*/files.help = bare/' \\\n"
+    "         -e 's/^files.prm = .*/&\\nsession.mouse = yes/' \"$1\"\n"
+    "  exit 0\n"
+    "fi\n";
+
+TEST(TamrkcfgWrites, EditAsksBeforeItOpensAgainAndPutsEachErrorAboveItsLine) {
+    TerminalEdit edit;
+    // Round 2 checks what it is shown: each comment names the line just below it, and
+    // the line the key was first given on, all as numbered in the file shown; then it
+    // mends the text.
+    edit.start(
+        std::string(ROUND_ONE) +
+        "check() { # the line below the comment that names key\n"
+        "  c=$(grep -n \"^# error: line [0-9]*: $1:\" \"$2\" | cut -d: -f1)\n"
+        "  n=$(sed -n \"${c}p\" \"$2\" | sed 's/^# error: line \\([0-9]*\\):.*/\\1/')\n"
+        "  [ \"$n\" = $((c + 1)) ] || { echo \"$1: comment at $c names $n\" >&2; exit 7; }\n"
+        "  sed -n \"${n}p\" \"$2\" | grep -q \"^$1 \" || { echo \"$1: line $n\" >&2; exit 7; }\n"
+        "}\n"
+        "check session.poll_period \"$1\"; check files.help \"$1\"\n"
+        "check session.mouse \"$1\"\n"
+        "first=$(sed -n 's/^# error: .*session.mouse: given twice (first on line "
+        "\\([0-9]*\\)).*/\\1/p' \"$1\")\n"
+        "sed -n \"${first}p\" \"$1\" | grep -q '^session.mouse = ' || { echo \"first: $first\" "
+        ">&2; exit 7; }\n"
+        "sed -i -e 's/^session.poll_period = .*/session.poll_period = 7/' \\\n"
+        "       -e 's/^files.help = .*/files.help = \"Tamrk.Hlp\"/' \\\n"
+        "       -e '0,/^session.mouse = .*/{//d}' \"$1\"\n");
+    PtySession& s = *edit.session;
+    ASSERT_TRUE(s.wait_for_text("Edit again? [Y/n]")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("session.poll_period: expected a whole number")) << s.dump();
+    s.send("\r");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    EXPECT_EQ(s.exit_code(), 0) << s.dump();
+    EXPECT_TRUE(s.screen_contains("session.poll_period: 5 -> 7")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("session.mouse: no -> yes")) << s.dump();
+    EXPECT_EQ(tamrkcfg(edit.dir, {"get", "session.poll_period", "session.mouse"}).out, "7\nyes\n");
+}
+
+// Answered no, or given back unchanged after the errors: the edit is given up.
+TEST(TamrkcfgWrites, EditIsGivenUpByNoOrByAnUnchangedText) {
+    for (const char* answer : {"n\r", "\r"}) {
+        SCOPED_TRACE(answer);
+        TerminalEdit edit;
+        edit.start(ROUND_ONE); // round 2 changes nothing
+        PtySession& s = *edit.session;
+        const std::string bytes = slurp(edit.dir.file("tamrk.inf"));
+        ASSERT_TRUE(s.wait_for_text("Edit again? [Y/n]")) << s.dump();
+        s.send(answer);
+        ASSERT_TRUE(s.wait_exit()) << s.dump();
+        EXPECT_EQ(s.exit_code(), 2) << s.dump();
+        EXPECT_TRUE(s.screen_contains("your text is kept in " + edit.dir.path())) << s.dump();
+        EXPECT_EQ(slurp(edit.dir.file("round")), std::string(answer[0] == 'n' ? "1\n" : "2\n"));
+        EXPECT_EQ(slurp(edit.dir.file("tamrk.inf")), bytes);
+    }
 }
 
 } // namespace
