@@ -3,10 +3,10 @@
 // while a person edits and so compares (and merges) at the end instead.
 #include "tamrkcfg/disk_changes.h"
 
+#include "safekeeping/settings_location.h"
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
-#include "safekeeping/settings_location.h"
 #include "tamrkcfg/tool.h"
 
 #include <cerrno>

@@ -19,17 +19,18 @@ struct OptionEntry {
 int parse_options(int argc, char** argv, std::span<const OptionEntry> entries,
                   std::vector<char*>& rest);
 
-// The options of the writing commands: -n, -v, --force, and --base for load.
+// The options of the writing commands: -n, -v, --force, --any-value, and --base for load.
 struct WriteFlags {
     WriteOptions options;
     const char* base = nullptr;
-    OptionEntry entries[4] = {{"dry-run", 'n', &options.dry_run},
-                           {"verbose", 'v', &options.verbose},
-                           {"force", 0, &options.force},
-                           {"base", 0, nullptr, &base}};
-    // Every writing command takes -n, -v and --force; load takes --base too.
+    OptionEntry entries[5] = {{"dry-run", 'n', &options.dry_run},
+                              {"verbose", 'v', &options.verbose},
+                              {"force", 0, &options.force},
+                              {"any-value", 0, &options.any_value},
+                              {"base", 0, nullptr, &base}};
+    // Every writing command takes -n, -v, --force and --any-value; load takes --base too.
     std::span<const OptionEntry> for_command(bool with_base) const {
-        return std::span<const OptionEntry>(entries, with_base ? 4 : 3);
+        return std::span<const OptionEntry>(entries, with_base ? 5 : 4);
     }
     WriteFlags() = default;
     WriteFlags(const WriteFlags&) = delete; // entries point into the object itself

@@ -287,6 +287,24 @@ std::string change_report(const DiskState& before, const std::vector<uint8_t>& i
     return report;
 }
 
+// A value this write changes that the editor's field can't show (it would show it cut):
+// refused, naming the key and what the field shows. Values the file holds already pass,
+// so that a dump of it loads back.
+int refuse_unshowable(const DiskState& before) {
+    const FieldValues was = values_of_disk_state(before);
+    const FieldValues now = read_all_fields();
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        const Field& field = FIELDS[i];
+        const size_t k = size_t(i);
+        if (!field.key || now[k] == was[k] || editor_shows(field, now[k])) continue;
+        return trouble(field.key, format_value(field, now[k]) +
+                                      " can't be shown by the editor's field, which shows " +
+                                      shown_values(field) +
+                                      " (--any-value writes it all the same)");
+    }
+    return EXIT_SAME;
+}
+
 } // namespace
 
 int finish_write(const WriteOptions& options) {
@@ -296,6 +314,8 @@ int finish_write(const WriteOptions& options) {
     // The one rule: a change is a byte the write would put on disk that differs from the
     // byte there. -n's status, -v's lines and the write itself all follow from it.
     const bool changes = before.presence != DiskState::read || before.bytes != image;
+    if (changes && !options.any_value)
+        if (const int refused = refuse_unshowable(before); refused != EXIT_SAME) return refused;
     // What -v reports, printed once the file is written (or, for -n, would be), so that a
     // failed write reports the failure alone.
     const std::string report = options.verbose && changes ? change_report(before, image) : "";

@@ -50,9 +50,10 @@ FieldValues default_values();
 void report_text_errors(const char* name, const std::vector<struct TextError>& errors);
 
 struct WriteOptions {
-    bool dry_run = false; // -n
-    bool verbose = false; // -v
-    bool force = false;   // --force
+    bool dry_run = false;   // -n
+    bool verbose = false;   // -v
+    bool force = false;     // --force
+    bool any_value = false; // --any-value: values the editor's fields can't show
 };
 
 // How a writing command treats the file it writes.

@@ -216,8 +216,8 @@ TEST(TamrkcfgWrites, DryRunVerboseAndTheWriteAgreeOverRandomFilesAndTexts) {
         const std::string dump_before = tamrkcfg(dir, {"dump"}).out;
         spit(dir.file("change.txt"), random_text(random, other_dump, dump_before));
         // The text over the defaults, as a node's settings are made from shared texts.
-        const std::vector<std::string> load = {"load", "--force", "--base", "default",
-                                               "change.txt"};
+        const std::vector<std::string> load = {"load",   "--force", "--any-value",
+                                               "--base", "default", "change.txt"};
         std::vector<std::string> dry = load, verbose = load;
         dry.insert(dry.begin() + 1, "-n");
         verbose.insert(verbose.begin() + 1, "-v");
@@ -384,6 +384,42 @@ TEST(TamrkcfgWrites, EditIsGivenUpByNoOrByAnUnchangedText) {
         EXPECT_EQ(slurp(edit.dir.file("round")), std::string(answer[0] == 'n' ? "1\n" : "2\n"));
         EXPECT_EQ(slurp(edit.dir.file("tamrk.inf")), bytes);
     }
+}
+
+// A number wider than the editor's two-cell field is refused when set or loaded, naming
+// the key and what the field shows, unless --any-value; a file that holds one already
+// still dumps and loads back byte for byte, and check reports it.
+TEST(TamrkcfgWrites, ValuesTheEditorCantShowAreRefusedWhenChanged) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    const ProcessResult refused = tamrkcfg(dir, {"set", "session.blank_minutes=100"});
+    EXPECT_TRUE(ran(refused, 2));
+    EXPECT_NE(refused.err.find("session.blank_minutes: 100 can't be shown by the editor's field, "
+                               "which shows -9 to 99"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), bytes);
+    spit(dir.file("wide.txt"), "session.poll_period = -10\n");
+    EXPECT_TRUE(ran(tamrkcfg(dir, {"load", "--base", "default", "wide.txt"}), 2));
+    EXPECT_TRUE(ran(tamrkcfg(dir, {"set", "session.blank_minutes=99", "files.task_number=-9"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "--any-value", "session.blank_minutes=100"}), 0));
+    const ProcessResult check = tamrkcfg(dir, {"check"});
+    EXPECT_TRUE(ran(check, 1));
+    EXPECT_NE(check.out.find("session.blank_minutes: 100 is wider than the editor's field"),
+              std::string::npos)
+        << check.out;
+    // Other keys change as before; the dump loads back, here and into a copy.
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=7"}), 0));
+    const std::string held = slurp(dir.file("tamrk.inf"));
+    spit(dir.file("dump.txt"), tamrkcfg(dir, {"dump"}).out);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"load", "dump.txt"}), 0));
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), held);
+    EXPECT_TRUE(ran(tamrkcfg(dir, {"-f", "copy.inf", "load", "dump.txt"}), 2));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"-f", "copy.inf", "load", "--any-value", "dump.txt"}), 0));
+    EXPECT_EQ(slurp(dir.file("copy.inf")), held);
+    const std::string keys = tamrkcfg(dir, {"keys", "--describe"}).out;
+    EXPECT_NE(keys.find("session.blank_minutes\n    number: -9 to 99"), std::string::npos) << keys;
 }
 
 } // namespace
