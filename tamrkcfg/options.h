@@ -4,6 +4,7 @@
 #include "tamrkcfg/tool.h"
 
 #include <span>
+#include <string>
 #include <vector>
 
 struct OptionEntry {
@@ -12,6 +13,14 @@ struct OptionEntry {
     bool* flag;                      // set by an option without argument
     const char** argument = nullptr; // receives the argument instead, when given
 };
+
+// The messages of a bad option: "-f needs a file name", "unknown option --frob", from the
+// argument as given (and getopt's optopt for a short option in a group).
+std::string missing_argument(const char* given);
+std::string unknown_option(const char* given, int short_name);
+
+// -n and -v given before the command, which the writing commands take as their own.
+extern WriteOptions global_write_options;
 
 // Reads argv[1...] (argv[0] is the command). The arguments that are no options go to
 // rest. Returns -1 to go on, or the exit status when the command is done (its help
@@ -32,6 +41,6 @@ struct WriteFlags {
     std::span<const OptionEntry> for_command(bool with_base) const {
         return std::span<const OptionEntry>(entries, with_base ? 5 : 4);
     }
-    WriteFlags() = default;
+    WriteFlags() : options(global_write_options) {}
     WriteFlags(const WriteFlags&) = delete; // entries point into the object itself
 };

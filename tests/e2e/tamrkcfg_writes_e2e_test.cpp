@@ -422,4 +422,36 @@ TEST(TamrkcfgWrites, ValuesTheEditorCantShowAreRefusedWhenChanged) {
     EXPECT_NE(keys.find("session.blank_minutes\n    number: -9 to 99"), std::string::npos) << keys;
 }
 
+// -n, -v and -f before the command or after it, as the man page writes them.
+TEST(TamrkcfgWrites, WritingOptionsBeforeOrAfterTheCommand) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::vector<std::vector<std::string>> placements = {
+        {"-v", "set", "session.poll_period=6"},
+        {"set", "-v", "session.poll_period=7"},
+        {"set", "session.poll_period=8", "-v"},
+        {"-f", "tamrk.inf", "-v", "set", "session.poll_period=9"},
+        {"set", "session.poll_period=10", "-v", "-f", "tamrk.inf"},
+        {"--verbose", "set", "session.poll_period=11"},
+    };
+    int was = 5;
+    for (const auto& args : placements) {
+        const ProcessResult run = tamrkcfg(dir, args);
+        ASSERT_TRUE(ran(run, 0));
+        const int now = was == 5 ? 6 : was + 1;
+        EXPECT_EQ(run.out, "session.poll_period: " + std::to_string(was) + " -> " +
+                               std::to_string(now) + "\n");
+        was = now;
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-n", "set", "session.poll_period=1"}, {"set", "session.poll_period=1", "-n"}}) {
+        EXPECT_TRUE(ran(tamrkcfg(dir, args), 1));
+        EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "11\n");
+    }
+    spit(dir.file("other.inf"), slurp(dir.file("tamrk.inf")));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.mouse=yes", "-f", "other.inf"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.mouse", "-f", "other.inf"}).out, "yes\n");
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.mouse"}).out, "no\n");
+}
+
 } // namespace
