@@ -3,6 +3,7 @@
 // and given up (kept in a file, status 2) when it comes back unchanged or nobody is there.
 #include "settings/settings_text.h"
 #include "settings/typed_path.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
@@ -208,7 +209,7 @@ int edit_command(int argc, char** argv) {
         }
         values = old;
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(text, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(text, values, given);
         if (errors.empty()) break;
         shown = with_errors(text, errors);
         report_text_errors(settings_file_name, errors);

@@ -12,6 +12,7 @@
 #include "settings/text_or_record.h"
 #include "settings/typed_path.h"
 #include "settings/working_vars.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/disk_changes.h"
 
 #include <cerrno>
@@ -184,7 +185,7 @@ bool read_settings_source(const char* name, const FieldValues& defaults, FieldVa
     if (is_text_form(content)) {
         values = defaults;
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(content, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(content, values, given);
         if (!errors.empty()) {
             report_text_errors(name, errors);
             error = "not a valid text form";
@@ -335,10 +336,20 @@ int finish_write(const WriteOptions& options) {
 
 std::string parse_typed(const Field& field, const std::string& text, std::string& value) {
     if (field.kind == FIELD_PATH && !text.starts_with("\"")) {
-        const std::string path = tidy_typed_path(text);
+        std::string in_code_page;
+        if (std::string problem = path_to_code_page(text, in_code_page); !problem.empty())
+            return problem;
+        const std::string path = tidy_typed_path(in_code_page);
         if (path.size() > 63) return "a path holds at most 63 characters";
         value = path;
         return "";
+    }
+    if (field.kind == FIELD_PATH) {
+        // Quoted, as a line of the text form: its UTF-8 as %XX.
+        std::vector<TextError> errors;
+        const std::string line = text_to_code_page("key = " + text, errors);
+        if (!errors.empty()) return errors[0].message;
+        return parse_value(field, line.substr(6), true, value);
     }
     return parse_value(field, text, true, value);
 }

@@ -2,6 +2,7 @@
 // settings in the working variables and ends in finish_write.
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
@@ -109,7 +110,7 @@ int load_command(int argc, char** argv) {
         std::string text;
         if (!read_whole(name, text, error)) return trouble(name, error);
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(text, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(text, values, given);
         report_text_errors(name, errors);
         failed = failed || !errors.empty();
         for (int i = 0; i < FIELD_COUNT; ++i)

@@ -454,4 +454,45 @@ TEST(TamrkcfgWrites, WritingOptionsBeforeOrAfterTheCommand) {
     EXPECT_EQ(tamrkcfg(dir, {"get", "session.mouse"}).out, "no\n");
 }
 
+// Paths typed in UTF-8 are stored in code page 437, as the add-on reads them (é as 82h),
+// whether given bare, quoted or in a text; dump writes the byte as %82 whatever the
+// locale; a character the code page lacks is refused by name.
+TEST(TamrkcfgWrites, PathsInUtf8AreStoredInCodePage437) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "files.prm=c:\\caf\xC3\xA9\\bbs.prm"}), 0));
+    const std::string bytes = slurp(dir.file("tamrk.inf"));
+    EXPECT_NE(bytes.find(std::string("C:\\Caf\x82\\Bbs.Prm\0", 16)), std::string::npos);
+    for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+        ProcessOptions options;
+        options.cwd = dir.path();
+        options.env = {{"LC_ALL", locale}, {"LANG", locale}};
+        EXPECT_EQ(run_process(TAMRKCFG, {"get", "files.prm"}, options).out,
+                  "\"C:\\Caf%82\\Bbs.Prm\"\n")
+            << locale;
+    }
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "files.help=\"\xC3\x9C"
+                                          "ber.Hlp\""}),
+                    0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "files.help"}).out, "\"%9ABer.Hlp\"\n");
+    spit(dir.file("node.txt"),
+         "files.abort = \"D:\\\\\xC3\xB1.Abt\"  # \xE2\x82\xAC in a comment\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"load", "--base", "tamrk.inf", "node.txt"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "files.abort"}).out, "\"D:\\\\%A4.Abt\"\n");
+    // The euro sign has no place in code page 437.
+    const std::string before = slurp(dir.file("tamrk.inf"));
+    const ProcessResult euro = tamrkcfg(dir, {"set", "files.prm=C:\\\xE2\x82\xAC"});
+    EXPECT_TRUE(ran(euro, 2));
+    EXPECT_NE(euro.err.find("files.prm: the character \xE2\x82\xAC (U+20AC) has no place in "
+                            "code page 437"),
+              std::string::npos)
+        << euro.err;
+    spit(dir.file("euro.txt"), "files.block = \"\xE2\x82\xAC\"\n");
+    const ProcessResult load = tamrkcfg(dir, {"load", "--base", "tamrk.inf", "euro.txt"});
+    EXPECT_TRUE(ran(load, 2));
+    EXPECT_NE(load.err.find("euro.txt:1: files.block: the character"), std::string::npos)
+        << load.err;
+    EXPECT_EQ(slurp(dir.file("tamrk.inf")), before);
+}
+
 } // namespace
