@@ -30,9 +30,9 @@ options:
   values:
     description:
       - Keys and values in the words of the text form (C(tamrkcfg keys --describe) lists
-        them), for example C(session.poll_period: 10) or C(files.prm: C:\Opus\Bbs.Prm).
-      - A path is taken as typed in the editor (tidied); quote it as the text form writes
-        it (C('"C:\OPUS\BBS.PRM"')) to keep it as it stands.
+        them), such as the key C(session.poll_period) with the value C(10).
+      - A path is taken as typed in the editor (tidied); quote it as the text form writes it
+        (in double quotes within the YAML string) to keep it as it stands.
       - YAML reads a bare yes or no as a boolean; it is passed on as C(yes) or C(no). Quote
         the other switch words (C('auto'), C('blocked')).
       - With I(state=absent), the keys (or groups such as C(files)) are put back to the

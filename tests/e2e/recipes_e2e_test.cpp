@@ -173,6 +173,11 @@ std::string module_play(const std::string& file, const std::string& values,
 TEST(Recipes, TheTamrkModuleInCheckDiffAndNormalMode) {
     if (ansible_missing()) GTEST_SKIP() << "ansible-core is not installed";
     TempDir dir;
+    // Its documentation block reads as Ansible's own tools read it.
+    const ProcessResult doc =
+        run_in(dir, {"/usr/bin/ansible-doc", "-M", SOURCE + "/ansible/library", "tamrk"});
+    EXPECT_EQ(doc.exit_code, 0) << doc.err;
+    EXPECT_NE(doc.out.find("= path"), std::string::npos) << doc.out;
     ASSERT_EQ(symlink((SOURCE + "/ansible/library").c_str(), dir.file("library").c_str()), 0);
     const std::string file = dir.file("tamrk.inf");
     const std::string values = "          session.poll_period: 10\n"
