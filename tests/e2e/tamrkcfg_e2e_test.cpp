@@ -711,7 +711,7 @@ TEST(Tamrkcfg, HelpAndVersion) {
     TempDir dir;
     const Outcome help = tamrkcfg(dir, {"--help"});
     ASSERT_TRUE(ran(help, 0));
-    EXPECT_TRUE(help.out.starts_with("Usage: tamrkcfg [-f FILE] COMMAND"));
+    EXPECT_TRUE(help.out.starts_with("Usage: tamrkcfg [-f FILE] [-n] [-v] COMMAND"));
     EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos);
     for (const char* command :
          {"dump", "load", "get", "set", "reset", "keys", "check", "diff", "edit", "new"}) {
