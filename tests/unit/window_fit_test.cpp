@@ -1,12 +1,15 @@
 // Every window the program opens holds its items inside its frame: each row's text takes
 // no more cells than the window is wide, so that no row runs over the right frame.
 #include "editors/editor_windows.h"
+#include "editors/session_control.h"
 #include "help/help_viewer.h"
 #include "menus/run_window.h"
+#include "settings/working_vars.h"
 #include "shell/changed_on_disk.h"
 #include "shell/file_warnings.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
+#include "toolkit_support.h"
 #include "ui/window.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +73,26 @@ TEST(WindowFit, TheQuestionBeforeWritingOverAFileHasRowsOfOneWidth) {
     const int width = opened_width(overwrite_pick);
     for (int i = 0; i < overwrite_pick.height; ++i)
         EXPECT_EQ(item_text_cells(overwrite_pick.items[i].text), width) << i;
+}
+
+// The value words Session control writes over its rows, in every state of the switches,
+// leave the right frame standing.
+class SessionValuesFit : public ToolkitTest {};
+
+TEST_F(SessionValuesFit, EveryValueWordStaysInsideTheFrame) {
+    Window w = session_menu;
+    w.is_open = 0;
+    ASSERT_NE(open_window(&w), 0);
+    draw_items(&w);
+    const int right = w.left + w.width;
+    for (const uint16_t flags : {uint16_t(0), uint16_t(0x77), uint16_t(0x05), uint16_t(0x72)}) {
+        session_flags = flags;
+        show_session_values(&w);
+        for (int row = w.top; row < w.top + 6; ++row)
+            EXPECT_EQ(screen_buffer[(row * SCREEN_COLS + right) * 2], 179)
+                << "row " << row << " with switches " << flags;
+    }
+    close_window(&w);
 }
 
 } // namespace
