@@ -1,6 +1,7 @@
 // UTF-8 to code page 437 for the paths tamrkcfg is given, by the screen's own table.
 #include "tamrkcfg/code_page.h"
 
+#include "safekeeping/shown_text.h"
 #include "terminal/cp437.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ int code_page_byte(char32_t code) {
 std::string no_place(std::string_view character, char32_t code) {
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", unsigned(code));
-    return "the character " + std::string(character) + " (" + number +
+    return "the character " + shown_text(character) + " (" + number +
            ") has no place in code page 437, which the add-on reads";
 }
 

@@ -67,7 +67,11 @@ TEST(TamrkcfgWrites, EditOfAFileGoneOrShutOffWhileTheEditorIsOpenExits3) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        chmod(dir.path().c_str(), 0777);
+        chmod(dir.path().c_str(), 0755);
+        // The scratch text's place: anyone may make files there, and only remove their own.
+        const std::string scratch = dir.file("scratch");
+        ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+        chmod(scratch.c_str(), 01777);
         ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
         chmod(dir.file("tamrk.inf").c_str(), 0666);
         // Root reads whatever the bits say: the edit runs as nobody, who owns the file.
@@ -79,7 +83,7 @@ TEST(TamrkcfgWrites, EditOfAFileGoneOrShutOffWhileTheEditorIsOpenExits3) {
                    std::string(c.meanwhile));
         ProcessOptions options;
         options.cwd = dir.path();
-        options.env = {{"VISUAL", dir.file("editor.sh")}, {"TMPDIR", dir.path()}};
+        options.env = {{"VISUAL", dir.file("editor.sh")}, {"TMPDIR", scratch}};
         std::vector<std::string> command = {TAMRKCFG, "edit"};
         if (c.needs_unprivileged && geteuid() == 0) {
             const std::string why = why_not_unprivileged(dir.file("tamrk.inf"));
