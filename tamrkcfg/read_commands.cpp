@@ -155,8 +155,9 @@ int keys_command(int argc, char** argv) {
         out += field.key;
         if (describe)
             out += std::string("\n    ") + kind_name(field.kind) + ": " +
-                   (shown_values(field).empty() ? values_of(field)
-                                                : shown_values(field) + " (the editor's field)") +
+                   (field.kind == FIELD_NUMBER
+                        ? shown_values(field) + " (what the editor's field shows)"
+                        : values_of(field)) +
                    "; default " + format_value(field, defaults[size_t(i)]) + "\n    " +
                    field.description;
         out += "\n";
