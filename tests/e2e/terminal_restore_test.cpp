@@ -61,7 +61,8 @@ void expect_terminal_given_back(const PtySession& s) {
         EXPECT_TRUE(s.private_mode(25));
     }
     // A cursor shape of the program's own (the line editor's block) gives way to the
-    // terminal's default shape at the end.
+    // terminal's own at the end, after a crash too: the shape the terminal reported when
+    // asked at start (libvterm's blinking block, 1).
     const std::string& out = s.output();
     size_t last_shape = std::string::npos;
     for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
@@ -71,7 +72,7 @@ void expect_terminal_given_back(const PtySession& s) {
             last_shape = at;
     }
     if (last_shape != std::string::npos) {
-        EXPECT_EQ(out.substr(last_shape, 5), "\x1b[0 q");
+        EXPECT_EQ(out.substr(last_shape, 5), "\x1b[1 q");
     }
 }
 
