@@ -1,7 +1,9 @@
 // The commands that write the settings file: set, reset, load and new. Each builds the
 // settings in the working variables and ends in finish_write.
+#include "safekeeping/shown_text.h"
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
@@ -52,8 +54,7 @@ int set_command(int argc, char** argv) {
     std::vector<std::pair<const Field*, std::string>> changes;
     for (const char* pair : rest) {
         const char* equals = std::strchr(pair, '=');
-        if (!equals)
-            return usage_error("set", (std::string(pair) + ": expected KEY=VALUE").c_str());
+        if (!equals) return usage_error("set", (shown_text(pair) + ": expected KEY=VALUE").c_str());
         const std::string key(pair, size_t(equals - pair));
         const Field* field = find_field(key);
         if (!field) return trouble(key, "unknown key");
@@ -67,7 +68,7 @@ int set_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
     store_in_order(changes, old);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int reset_command(int argc, char** argv) {
@@ -88,7 +89,7 @@ int reset_command(int argc, char** argv) {
     for (const Field* field : fields)
         changes.emplace_back(field, defaults[size_t(field_index(*field))]);
     store_in_order(changes, old);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int load_command(int argc, char** argv) {
@@ -109,7 +110,7 @@ int load_command(int argc, char** argv) {
         std::string text;
         if (!read_whole(name, text, error)) return trouble(name, error);
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(text, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(text, values, given);
         report_text_errors(name, errors);
         failed = failed || !errors.empty();
         for (int i = 0; i < FIELD_COUNT; ++i)
@@ -133,7 +134,7 @@ int load_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(REPLACE_TARGET, flags.options, old, status)) return status;
     store_all_fields(values);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int new_command(int argc, char** argv) {
@@ -147,5 +148,5 @@ int new_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(NEW_TARGET, flags.options, old, status)) return status;
     store_all_fields(default_values());
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
