@@ -315,7 +315,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i)
         for (const Contender& c : with_floor) run_keys(c, dir, keys);
     for (const Contender& c : with_floor) run_syscalls(c, dir, keys);
-    run_instructions(all.front(), dir, 400);
+    for (const Contender& c : all)
+        if (c.name == "ours" || c.name == "before") run_instructions(c, dir, 400);
     std::filesystem::remove_all(dir);
     note_ratios(with_floor);
     judge_against_floor(all);

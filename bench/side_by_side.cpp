@@ -456,9 +456,13 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
             return;
         }
     }
-    figure(c.name + ": instructions per key (callgrind)", "instr", "<= 8000", [](double m) {
-        return m <= 8000;
-    }).values.push_back((totals[1] - totals[0]) / keys);
+    const double per_key = (totals[1] - totals[0]) / keys;
+    if (c.name == "ours")
+        figure("ours: instructions per key (callgrind)", "instr", "<= 8000", [](double m) {
+            return m <= 8000;
+        }).values.push_back(per_key);
+    else
+        figure(c.name + ": instructions per key (callgrind)", "instr").values.push_back(per_key);
 }
 
 void judge_against_floor(const std::vector<Contender>& all) {
