@@ -5,18 +5,21 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+I386_BUILD ?= build-i386
+CLANG_BUILD ?= build-clang
 DEB_BUILD  ?= build-deb
 FILE       ?= tamrk.inf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
-TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales
+TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales \
+                 clang
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES) strace git
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
 
-.PHONY: all build run test fuzz bench install deb deb-packages format clean
+.PHONY: all build run test test-i386 test-clang fuzz bench install deb deb-packages format clean
 
 all: build
 
@@ -34,6 +37,28 @@ test:
 	    -DTAMSETUP_SANITIZE=ON -DTAMSETUP_WERROR=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory test-i386
+	@$(MAKE) --no-print-directory test-clang
+
+# The whole suite again as a 32-bit i386 program (32-bit pointers and long, 64-bit file
+# offsets and time), where this machine can run one: scripts/i386-ready installs Debian's
+# cross compiler and the i386 libraries, or says why not and the pass is skipped. Built
+# without the sanitizers, which would double the time for little more here.
+test-i386:
+	@if scripts/i386-ready; then \
+	    PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
+	    CXX=i686-linux-gnu-g++ cmake -S . -B $(I386_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	        -DTAMSETUP_TESTS=ON -DTAMSETUP_WERROR=ON >/dev/null && \
+	    cmake --build $(I386_BUILD) -j$(JOBS) && \
+	    cd $(I386_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package; \
+	fi
+
+# Every source and test built with clang as well, warnings as errors, so that the tree
+# stays clean for both compilers (the main pass is built with CXX, g++ by default).
+test-clang:
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSETUP_TESTS=ON \
+	    -DTAMSETUP_WERROR=ON >/dev/null
+	cmake --build $(CLANG_BUILD) -j$(JOBS)
 
 fuzz:
 	@scripts/need-packages $(FUZZ_PACKAGES)
@@ -84,4 +109,5 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(I386_BUILD) \
+	    $(CLANG_BUILD)

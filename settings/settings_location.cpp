@@ -37,14 +37,15 @@ int open_directory(int base, const std::string& path, bool& path_only) {
 // names the directory itself.
 void split(const std::string& path, std::string& dir, std::string& name) {
     const size_t slash = path.rfind('/');
+    // (assign rather than = ".": gcc 12 warns wrongly of overlapping copies in the latter)
     if (slash == std::string::npos) {
-        dir = ".";
+        dir.assign(1, '.');
         name = path;
     } else {
         dir = slash == 0 ? "/" : path.substr(0, slash);
         name = path.substr(slash + 1);
     }
-    if (name.empty()) name = ".";
+    if (name.empty()) name.assign(1, '.');
 }
 
 } // namespace

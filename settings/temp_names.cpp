@@ -22,7 +22,12 @@ constexpr size_t HOST_CHARS = 64;
 constexpr size_t RANDOM_DIGITS = 16;
 
 std::string prefix_for(const std::string& target) {
-    return "." + target.substr(0, TEMP_BASE_CHARS) + ".tmp-";
+    // Appended piece by piece: "." + a string draws a false warning of overlapping copies
+    // from gcc 12.
+    std::string prefix(1, '.');
+    prefix.append(target, 0, TEMP_BASE_CHARS);
+    prefix += ".tmp-";
+    return prefix;
 }
 
 std::string this_host() {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -90,10 +92,10 @@ std::string settings_of_version(unsigned version, size_t size) {
                                          << ")\nstdout: " << run.out << "\nstderr: " << run.err;
 }
 
-long mtime_ns(const std::string& path) {
+int64_t mtime_ns(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
-    return st.st_mtim.tv_sec * 1000000000L + st.st_mtim.tv_nsec;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 TEST(Tamrkcfg, NewGetSetResetAndDumpOnOneFile) {
@@ -147,7 +149,7 @@ TEST(Tamrkcfg, ARunThatChangesNothingWritesNothing) {
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
     const std::string path = dir.file("tamrk.inf");
     ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "-n", "session.mouse=yes"}), 1));
-    const long before = mtime_ns(path);
+    const int64_t before = mtime_ns(path);
     const std::string bytes = slurp(path);
     usleep(20000);
     const Outcome same = tamrkcfg(dir, {"set", "-v", "session.mouse=no", "files.help=Tamrk.Hlp"});
@@ -167,6 +169,20 @@ TEST(Tamrkcfg, ARunThatChangesNothingWritesNothing) {
     ASSERT_TRUE(ran(dry, 1));
     EXPECT_EQ(dry.out, "session.poll_period: 5 -> 9\n");
     EXPECT_EQ(mtime_ns(path), before);
+}
+
+// A file last changed after 2038 is read and written as any other, by 32-bit builds too.
+TEST(Tamrkcfg, FileDatedAfter2038IsReadAndWritten) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string path = dir.file("tamrk.inf");
+    const timespec in_2040[2] = {{2208988800, 0}, {2208988800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), in_2040, 0), 0) << strerror(errno);
+    const Outcome get = tamrkcfg(dir, {"get", "session.poll_period"});
+    ASSERT_TRUE(ran(get, 0));
+    EXPECT_EQ(get.out, "5\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=9"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "9\n");
 }
 
 // Many nodes from one shared text and a per-node part.
