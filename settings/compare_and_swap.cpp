@@ -3,17 +3,13 @@
 // leads is compared with where it led at load.
 #include "settings/compare_and_swap.h"
 
+#include "safekeeping/settings_location.h"
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
 #include "settings/working_vars.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 void (*settings_before_swap_hook)() = nullptr;
 bool settings_use_save_lock = true;
@@ -27,57 +23,6 @@ bool have_accepted = false;
 // cleared meanwhile (a program that computes defaults after loading).
 std::string loaded_name;
 
-bool set_place(DiskState& state, int dir_fd, const std::string& name) {
-    struct stat info {};
-    if (dir_fd < 0 || fstat(dir_fd, &info) != 0) return false;
-    state.place_known = true;
-    state.dir_dev = info.st_dev;
-    state.dir_ino = info.st_ino;
-    state.name = name;
-    return true;
-}
-
-// The bytes of the regular file under name in dir_fd, never blocking on a pipe or a
-// device and never following a link that took the name's place.
-void read_current(int dir_fd, const std::string& name, DiskState& state) {
-    const int fd =
-        openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        state.presence = errno == ENOENT  ? DiskState::missing
-                         : errno == ELOOP ? DiskState::not_regular
-                                          : DiskState::unreadable;
-        state.error = errno;
-        return;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        state.presence = S_ISREG(info.st_mode) ? DiskState::unreadable : DiskState::not_regular;
-        state.error = S_ISREG(info.st_mode) ? errno : EINVAL;
-        close(fd);
-        return;
-    }
-    state.presence = DiskState::read;
-    uint8_t chunk[4096];
-    for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            state.presence = DiskState::unreadable;
-            state.error = errno;
-            state.bytes.clear();
-            break;
-        }
-        if (got == 0) break;
-        const size_t room = LOADED_BYTES_LIMIT - state.bytes.size();
-        state.bytes.insert(state.bytes.end(), chunk, chunk + std::min(room, size_t(got)));
-        if (size_t(got) > room) {
-            state.bytes_complete = false;
-            break;
-        }
-    }
-    close(fd);
-}
-
 DiskState state_at_load() {
     const LoadedSettings& loaded = loaded_settings;
     DiskState state;
@@ -88,7 +33,7 @@ DiskState state_at_load() {
     } else if (load_outcome == LoadOutcome::unreadable) {
         state.presence = DiskState::unreadable;
     }
-    set_place(state, loaded.location.dir_fd, loaded.location.name);
+    set_disk_place(state, loaded.location.dir_fd, loaded.location.name);
     return state;
 }
 
@@ -108,15 +53,6 @@ void note_settings_load() {
     remember_values_before_load();
 }
 
-bool same_disk_state(const DiskState& a, const DiskState& b) {
-    if (a.presence != b.presence || a.place_known != b.place_known) return false;
-    if (a.place_known && (a.dir_dev != b.dir_dev || a.dir_ino != b.dir_ino || a.name != b.name))
-        return false;
-    // A file that could not be read either time can't be compared; it counts as the same.
-    return a.presence != DiskState::read ||
-           (a.bytes == b.bytes && a.bytes_complete == b.bytes_complete);
-}
-
 DiskState expected_disk_state() {
     return have_accepted ? accepted : state_at_load();
 }
@@ -124,11 +60,11 @@ DiskState expected_disk_state() {
 DiskState look_at_disk() {
     DiskState now;
     const SettingsLocation& where = loaded_settings.location;
-    if (where.dir_fd >= 0) read_current(where.dir_fd, where.name, now);
+    if (where.dir_fd >= 0) read_disk_state(where.dir_fd, where.name, LOADED_BYTES_LIMIT, now);
     // Where the name leads now, by the same rules as at load.
     SettingsLocation current;
     if (resolve_settings_location(loaded_name.c_str(), current))
-        set_place(now, current.dir_fd, current.name);
+        set_disk_place(now, current.dir_fd, current.name);
     release_settings_location(current);
     return now;
 }

@@ -3,36 +3,13 @@
 // lock just before the write, so that nothing another program wrote meanwhile is lost
 // without a word.
 #pragma once
-#include "settings/save_lock.h"
-
-#include <cstdint>
-#include <string>
-#include <sys/types.h>
-#include <vector>
-
-// What the settings file is: its bytes, and where the settings name leads.
-struct DiskState {
-    // not_regular: a pipe, device, directory or link took the name; no save writes there.
-    enum Presence { missing, read, unreadable, not_regular };
-    Presence presence = missing;
-    std::vector<uint8_t> bytes; // presence read: the bytes, up to LOADED_BYTES_LIMIT
-    bool bytes_complete = true;
-    int error = 0; // presence unreadable: why
-    // The directory and final name the settings name resolves to; place_known is false
-    // when it resolves nowhere (a missing directory, a refused link).
-    bool place_known = false;
-    dev_t dir_dev = 0;
-    ino_t dir_ino = 0;
-    std::string name;
-};
+#include "safekeeping/disk_state.h"
+#include "safekeeping/save_lock.h"
 
 // Called by load_settings before it reads, with settings_path filled: what was accepted
 // since an earlier load no longer counts, the name is kept for the look before the save,
 // and the merge learns the settings as they stand before the load.
 void note_settings_load();
-
-// Equal bytes (or both missing, or both unreadable) and the same place.
-bool same_disk_state(const DiskState& a, const DiskState& b);
 
 // What the next save expects to find: what load read, where the name led at load; or
 // what accept_disk_state last took in.

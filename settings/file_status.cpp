@@ -17,13 +17,6 @@ void reset_file_status_state() {
     save_error = 0;
 }
 
-namespace {
-
-constexpr char NOT_REGULAR[] = "not a regular file";
-constexpr char UNSAFE_LINK[] = "a symbolic link that another user could have made";
-
-} // namespace
-
 bool load_outcome_needs_warning(LoadOutcome outcome) {
     return outcome != LoadOutcome::loaded && outcome != LoadOutcome::no_file;
 }
@@ -46,35 +39,13 @@ const char* load_outcome_reason(LoadOutcome outcome, int error) {
     case LoadOutcome::no_directory:
         return std::strerror(error);
     case LoadOutcome::not_regular:
-        return NOT_REGULAR;
+        return NOT_REGULAR_REASON;
     case LoadOutcome::too_long:
         return "longer than a settings file";
     case LoadOutcome::too_new:
         return "newer than this editor, or not a settings file";
     case LoadOutcome::unsafe_link:
-        return UNSAFE_LINK;
-    }
-    return "";
-}
-
-const char* save_failure_reason(SaveFailure failure, int error) {
-    switch (failure) {
-    case SaveFailure::none:
-        return "";
-    case SaveFailure::not_durable:
-        return "saved, but perhaps not yet safe on disk";
-    case SaveFailure::system_error:
-        return std::strerror(error);
-    case SaveFailure::not_regular:
-        return NOT_REGULAR;
-    case SaveFailure::unsafe_link:
-        return UNSAFE_LINK;
-    case SaveFailure::name_changed:
-        return "the name became a symbolic link after loading";
-    case SaveFailure::other_file:
-        return "another file took its place after loading";
-    case SaveFailure::lock_busy:
-        return "another program has been writing it for too long";
+        return UNSAFE_LINK_REASON;
     }
     return "";
 }

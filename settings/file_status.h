@@ -1,6 +1,7 @@
 // What loading found at the settings name and why a save did not (fully) succeed, in
 // terms the windows that report them can word.
 #pragma once
+#include "safekeeping/save_failure.h"
 
 enum class LoadOutcome {
     loaded,      // a regular file, read (its version may still bring a version warning)
@@ -32,20 +33,6 @@ bool load_outcome_blocks_save(LoadOutcome outcome);
 // system's text for load_error).
 const char* load_outcome_reason(LoadOutcome outcome, int error);
 
-enum class SaveFailure {
-    none,         // written and flushed
-    not_durable,  // the new bytes are in place, but flushing the directory failed
-    system_error, // not written, the old file as it was; errno (save_error) says why
-    not_regular,  // the name is not a regular file
-    unsafe_link,  // the name is a link that is not followed
-    name_changed, // the final name became a symbolic link after load
-    other_file,   // a file with other hard links took the name's place after load
-    lock_busy     // another writer held the writers' lock all the time a writer waits
-};
-
 // Filled by save_settings.
 extern SaveFailure save_failure;
 extern int save_error;
-
-// The reason in a few words for the failed-save message.
-const char* save_failure_reason(SaveFailure failure, int error);

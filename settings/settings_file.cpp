@@ -2,11 +2,11 @@
 // and the working variables. The safe write and the old layout have files of their own.
 #include "settings/settings_file.h"
 
+#include "safekeeping/safe_write.h"
 #include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
-#include "settings/safe_write.h"
 #include "settings/working_vars.h"
 
 #include <algorithm>

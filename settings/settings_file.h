@@ -1,7 +1,7 @@
 // Loading and saving TAMRK.INF.
 #pragma once
+#include "safekeeping/settings_location.h"
 #include "settings/file_status.h"
-#include "settings/settings_location.h"
 
 #include <cstddef>
 #include <cstdint>

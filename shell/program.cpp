@@ -8,7 +8,7 @@
 #include "screen/screen.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
-#include "settings/write_access.h"
+#include "safekeeping/write_access.h"
 #include "shell/changed_on_disk.h"
 #include "shell/command_line.h"
 #include "shell/display.h"

@@ -6,7 +6,7 @@
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
+#include "safekeeping/settings_location.h"
 #include "tamrkcfg/tool.h"
 
 #include <cerrno>

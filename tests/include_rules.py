@@ -5,7 +5,9 @@ other without circles. A circle's message also names the rooms that must never s
 help/ and ui/ (the help viewer draws through ui/, and F1 reaches it from menus/, above
 both), and any two of
 input/, shell/ and terminal/ (the platform room decodes, the idle pump in input/ pulls
-what it decoded, the shell on the top floor starts and ends the run).
+what it decoded, the shell on the top floor starts and ends the run). The room that keeps
+files safe, safekeeping/, includes no other room: it takes and returns bytes and
+descriptors, and knows nothing of what the settings file means.
 
 usage: include_rules.py SOURCE_DIR     exit 0 when every rule holds, else 1 with the reasons
 """
@@ -19,6 +21,8 @@ SOURCE_ENDINGS = (".cpp", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CURSES = re.compile(r"(^|/)(n?curses[^/]*|term|terminfo|termcap|panel|menu|form)\.h$")
 PLATFORM_ROOM = "terminal"
+# Rooms that may include no other room of the program.
+ROOMS_ON_THE_FLOOR = ("safekeeping",)
 # Groups of rooms of which no circle may hold two, named in the message when one does.
 NEVER_IN_ONE_CIRCLE = [
     ("help", "ui"),
@@ -112,6 +116,9 @@ def circles(arrows):
 def check(root):
     files = room_sources(root)
     arrows, problems = read_arrows(files)
+    for (src, dst), targets in sorted(arrows.items()):
+        if src in ROOMS_ON_THE_FLOOR:
+            problems.append(f"{src}/ includes {dst}/ ({', '.join(sorted(targets))}): it may include no other room")
     for group in circles(arrows):
         inner = sorted((s, d) for (s, d) in arrows if s in group and d in group)
         shown = " ".join(f"{s}->{d}" for s, d in inner)

@@ -3,7 +3,7 @@
 // renamed over it, a link swapped to another file); and the writers' lock, which leaves
 // nothing beside the file and ends with its holder.
 #include "settings/compare_and_swap.h"
-#include "settings/save_lock.h"
+#include "safekeeping/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
@@ -203,6 +203,24 @@ TEST_F(Swap, UnreadableDirectoryIsComparedWithoutTheLock) {
             EXPECT_EQ(get_word(read_bytes(file), OFF_POLL_PERIOD), 42);
         }
     }
+}
+
+// A lock held on another directory of the same file system covers nothing here: a save
+// under it counts the file as changed and writes nothing.
+TEST_F(Swap, LockOnAnotherDirectoryOfTheSameFileSystemIsNoLock) {
+    const std::string other = dir.file("other");
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    const int other_fd = open(other.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other_fd, 0);
+    SaveLock lock;
+    ASSERT_TRUE(take_save_lock(other_fd, lock, 0));
+    EXPECT_TRUE(save_lock_covers(lock, other_fd));
+    EXPECT_FALSE(save_lock_covers(lock, loaded_settings.location.dir_fd));
+    DiskState now;
+    EXPECT_EQ(save_unless_changed_locked(lock, now), SwapResult::changed);
+    EXPECT_EQ(read_bytes(path), original);
+    release_save_lock(lock);
+    close(other_fd);
 }
 
 // A writer killed while it holds the lock leaves it free for the next one at once.

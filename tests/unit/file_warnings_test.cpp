@@ -3,7 +3,7 @@
 // file; and the failed-save message that names the file and the reason.
 #include "menus/menu_select.h"
 #include "settings/file_status.h"
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"

@@ -1,7 +1,7 @@
 // The program as a whole on the headless terminal: the command line, "Quit and save",
 // "Exit and abandon", the screen and cursor put back, and a save that fails.
 #include "input/mouse.h"
-#include "settings/save_lock.h"
+#include "safekeeping/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/menu_tree.h"

@@ -1,7 +1,7 @@
 // The order in which a save makes its bytes last: the new file flushed, then linked in
 // and renamed, then the directory flushed; and what a failed flush means.
 #include "settings/file_status.h"
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"

@@ -1,7 +1,7 @@
 // Faults while saving: a save that can't be carried out, or that is cut short by a full
 // disk or by the process being killed, leaves the old settings file exactly as it was; a
 // save that succeeds keeps the file's mode, owner, links and symbolic link.
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"

@@ -2,11 +2,12 @@
 // this program's own naming, which the next save clears; nothing else is ever removed.
 #include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
-#include "settings/temp_names.h"
+#include "safekeeping/temp_names.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
+#include "shared_system_support.h"
 
 #include <csignal>
 #include <random>
@@ -88,6 +89,24 @@ std::string own_host() {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     return host;
+}
+
+// A recent temporary of a writer that runs on this host as another user: the system
+// answers that the process exists but may not be signalled, so the writer is alive and
+// its temporary stays.
+TEST_F(Leftovers, TemporaryOfAnotherUsersLiveWriterStays) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+    // This test process runs as root, and the save below runs as another user.
+    const std::string theirs = temp_of(own_host(), getpid());
+    make(theirs, 0);
+    ASSERT_EQ(chown(dir.path.c_str(), OTHER_USER, OTHER_USER), 0);
+    ASSERT_EQ(chown(path.c_str(), OTHER_USER, OTHER_USER), 0);
+    const ChildOutcome saved =
+        run_as(OTHER_USER, OTHER_USER, OTHER_USER, [] { return save_settings(); });
+    ASSERT_EQ(saved.result, 0) << strerror(saved.error);
+    const std::vector<std::string> left = dir.entries();
+    EXPECT_EQ(std::count(left.begin(), left.end(), theirs), 1)
+        << "a live writer's temporary was removed";
 }
 
 TEST_F(Leftovers, NextSaveClearsOnlyStaleTemporaries) {

@@ -2,9 +2,9 @@
 // followed, the name is resolved once at load, a name swapped before the open is never
 // written through, and a save neither widens nor takes away anyone's access.
 #include "settings/file_status.h"
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
-#include "settings/settings_location.h"
+#include "safekeeping/settings_location.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
 
@@ -251,6 +251,7 @@ TEST_F(SharedSave, ReplacementTakesNoAclFromItsDirectory) {
                                        {ACL_TAG_OTHER, 5, ACL_NO_ID}});
     if (lsetxattr(dir.path.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "no ACLs on this file system: " << strerror(errno);
+    const ino_t inode_before = status_of(path).st_ino;
     load_and_edit();
     ASSERT_EQ(save_settings(), 0) << strerror(errno);
     EXPECT_EQ(read_bytes(path), new_bytes());
@@ -258,6 +259,28 @@ TEST_F(SharedSave, ReplacementTakesNoAclFromItsDirectory) {
     bool present = true;
     attribute(path, "system.posix_acl_access", present);
     EXPECT_FALSE(present) << "the group gained access";
+    // The inherited ACL is taken off the replacement, which then carries the file's access
+    // exactly: the file is replaced, not written in place.
+    EXPECT_NE(status_of(path).st_ino, inode_before) << "written in place";
+}
+
+// A set-group-id file of another owner: a change of owner clears the set-id bits, so the
+// replacement gets its owner before its bits, and it carries them all; the file is
+// replaced, not written in place.
+TEST_F(SharedSave, SetIdFileOfAnotherOwnerIsReplacedWithItsBits) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+    write_bytes(path, old_bytes);
+    ASSERT_EQ(chown(path.c_str(), NOBODY, SHARED_GROUP), 0);
+    ASSERT_EQ(chmod(path.c_str(), 04640), 0);
+    const ino_t before = status_of(path).st_ino;
+    load_and_edit();
+    ASSERT_EQ(save_settings(), 0) << strerror(errno);
+    const struct stat after = status_of(path);
+    EXPECT_EQ(read_bytes(path), new_bytes());
+    EXPECT_EQ(after.st_uid, NOBODY);
+    EXPECT_EQ(after.st_gid, SHARED_GROUP);
+    EXPECT_EQ(after.st_mode & 07777, 04640u);
+    EXPECT_NE(after.st_ino, before) << "written in place";
 }
 
 // A shared group directory: the file belongs to one user, another in the group may write

@@ -2,7 +2,7 @@
 // turns out: for each situation an unprivileged user loads, asks, then saves, and the
 // answer and the save agree.
 #include "settings/settings_file.h"
-#include "settings/write_access.h"
+#include "safekeeping/write_access.h"
 #include "settings_test_support.h"
 
 #include <string>

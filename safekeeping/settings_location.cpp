@@ -2,7 +2,7 @@
 // open and the final name in it, so that the save writes where the load read. Reading and
 // writing the record is left to the settings file and the save.
 
-#include "settings/settings_location.h"
+#include "safekeeping/settings_location.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,10 +1,10 @@
 // Writing the settings file through a temporary file in the same directory, renamed over
 // the old one, or in place where a rename would break its links. What is written is
 // settings_file.cpp's.
-#include "settings/safe_write.h"
+#include "safekeeping/safe_write.h"
 
-#include "settings/access_copy.h"
-#include "settings/temp_names.h"
+#include "safekeeping/access_copy.h"
+#include "safekeeping/temp_names.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // lock opens for itself. A lock on an open description is shared by nothing else, so two
 // writers in one process exclude each other as two processes do; and the kernel drops it
 // when the descriptor closes, which a process ended by any signal does.
-#include "settings/save_lock.h"
+#include "safekeeping/save_lock.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Whether the settings file can be saved where load found it, asked before any edit so
 // that the main screen can say so from the start.
 #pragma once
-#include "settings/settings_location.h"
+#include "safekeeping/settings_location.h"
 
 // True when this user may save through where as a save would: an existing file must be a
 // regular file it may write (a writable file in a directory that takes no new file is

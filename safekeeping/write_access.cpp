@@ -1,6 +1,6 @@
 // Asking the system, through the directory load kept open, whether a save would be let
 // through; the save itself is safe_write.cpp's.
-#include "settings/write_access.h"
+#include "safekeeping/write_access.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // the other extended attributes, each checked after the copy. Deciding whether a save may
 // replace the file at all is left to the save itself.
 
-#include "settings/access_copy.h"
+#include "safekeeping/access_copy.h"
 
 #include <algorithm>
 #include <cerrno>

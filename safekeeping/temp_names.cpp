@@ -1,7 +1,7 @@
 // Naming the temporary files a save writes beside the settings file, and clearing those a
 // killed save left behind; files of any other naming are never touched.
 
-#include "settings/temp_names.h"
+#include "safekeeping/temp_names.h"
 
 #include <cerrno>
 #include <csignal>

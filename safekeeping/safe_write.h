@@ -1,7 +1,7 @@
 // Writing the settings file so that a failed save never costs the file it replaces, and
 // a save never widens or takes away anyone's access to it.
 #pragma once
-#include "settings/file_status.h"
+#include "safekeeping/save_failure.h"
 
 #include <cstddef>
 #include <cstdint>
