@@ -6,7 +6,7 @@ TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 I386_BUILD ?= build-i386
-CLANG_BUILD ?= build-clang
+FALLBACK_BUILD ?= build-fallbacks
 DEB_BUILD  ?= build-deb
 FILE       ?= tamrk.inf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -19,7 +19,7 @@ FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES) strace git
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
 
-.PHONY: all build run test test-i386 test-clang fuzz bench install deb deb-packages format clean
+.PHONY: all build run test test-i386 test-fallbacks fuzz bench install deb deb-packages format clean
 
 all: build
 
@@ -38,7 +38,7 @@ test:
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory test-i386
-	@$(MAKE) --no-print-directory test-clang
+	@$(MAKE) --no-print-directory test-fallbacks
 
 # The whole suite again as a 32-bit i386 program (32-bit pointers and long, 64-bit file
 # offsets and time), where this machine can run one: scripts/i386-ready installs Debian's
@@ -53,12 +53,17 @@ test-i386:
 	    cd $(I386_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package; \
 	fi
 
-# Every source and test built with clang as well, warnings as errors, so that the tree
-# stays clean for both compilers (the main pass is built with CXX, g++ by default).
-test-clang:
-	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSETUP_TESTS=ON \
-	    -DTAMSETUP_WERROR=ON >/dev/null
-	cmake --build $(CLANG_BUILD) -j$(JOBS)
+# The suite built as on a system without the calls that safekeeping/system_calls.h can do
+# without (unnamed files, path-only directories, open-description locks, extended
+# attributes, getrandom), so that the paths such a system takes are tested here; tests of
+# what only those calls give skip. Built with clang, warnings as errors, so that the tree
+# also stays clean for the other compiler (the main pass is built with CXX, g++ unless
+# told), and without the sanitizers, which the main pass has.
+test-fallbacks:
+	CXX=clang++ cmake -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSETUP_TESTS=ON \
+	    -DTAMSETUP_WERROR=ON -DTAMSETUP_PRETEND_MISSING=ON >/dev/null
+	cmake --build $(FALLBACK_BUILD) -j$(JOBS)
+	cd $(FALLBACK_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package
 
 fuzz:
 	@scripts/need-packages $(FUZZ_PACKAGES)
@@ -110,4 +115,4 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(I386_BUILD) \
-	    $(CLANG_BUILD)
+	    $(FALLBACK_BUILD)

@@ -4,6 +4,8 @@
 
 #include "safekeeping/settings_location.h"
 
+#include "safekeeping/system_calls.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -27,7 +29,7 @@ int open_directory(int base, const std::string& path, bool& path_only) {
     int fd = openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     path_only = false;
     if (fd < 0 && errno == EACCES) {
-        fd = openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = open_directory_path_only(base, path.c_str());
         path_only = fd >= 0;
     }
     return fd;

@@ -3,13 +3,14 @@
 
 #include "safekeeping/temp_names.h"
 
+#include "safekeeping/system_calls.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ std::string this_host() {
 
 uint64_t random_bits() {
     uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits)) return bits;
+    if (system_random_bytes(&bits, sizeof bits)) return bits;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     static unsigned serial;

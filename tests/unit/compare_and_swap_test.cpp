@@ -2,8 +2,9 @@
 // byte for byte (a same-size edit with its time put back included) and by name (a file
 // renamed over it, a link swapped to another file); and the writers' lock, which leaves
 // nothing beside the file and ends with its holder.
-#include "settings/compare_and_swap.h"
 #include "safekeeping/save_lock.h"
+#include "safekeeping/system_calls.h"
+#include "settings/compare_and_swap.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
@@ -174,6 +175,7 @@ TEST_F(Swap, LockExcludesOtherWritersAndLeavesNothing) {
 // compare still sees another program's change.
 TEST_F(Swap, UnreadableDirectoryIsComparedWithoutTheLock) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory its user can't read";
+    if (!have_path_only_open) GTEST_SKIP() << "no directory opened as a path on this system";
     ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
     const std::string wx = dir.file("wx");
     ASSERT_EQ(mkdir(wx.c_str(), 0733), 0);

@@ -97,6 +97,7 @@ TEST_F(LoadOutcomes, FileDatedAfter2038IsReadAndWritten) {
 // A file that exists but can't be read is not a missing file: the defaults, but a
 // warning with the reason and a second question before it is written over.
 TEST_F(LoadOutcomes, UnreadableFileIsReportedWithItsReason) {
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0); // the file is seen, only not read
     for (const mode_t mode : {mode_t(0200), mode_t(0000)}) {
         SCOPED_TRACE(mode);
         write_bytes(path, image_of(3032, 396));
