@@ -7,6 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 I386_BUILD ?= build-i386
 FALLBACK_BUILD ?= build-fallbacks
+ARCHES_BUILD ?= build-arches
 DEB_BUILD  ?= build-deb
 FILE       ?= tamrk.inf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,8 +19,12 @@ TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man nc
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES) strace git
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
+ARCH_PACKAGES  = cmake make g++ python3 googletest qemu-user \
+                 g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-aarch64-linux-gnu
+# For test-arches: the name, Debian's cross compiler triplet and qemu's name of each.
+ARCHES = s390x:s390x-linux-gnu:s390x armhf:arm-linux-gnueabihf:arm arm64:aarch64-linux-gnu:aarch64
 
-.PHONY: all build run test test-i386 test-fallbacks fuzz bench install deb deb-packages format clean
+.PHONY: all build run test test-i386 test-fallbacks test-arches fuzz bench install deb deb-packages format clean
 
 all: build
 
@@ -64,6 +69,29 @@ test-fallbacks:
 	    -DTAMSETUP_WERROR=ON -DTAMSETUP_PRETEND_MISSING=ON >/dev/null
 	cmake --build $(FALLBACK_BUILD) -j$(JOBS)
 	cd $(FALLBACK_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package
+
+# tamrkcfg and the settings tests built for big-endian s390x, 32-bit armhf and arm64 with
+# Debian's cross compilers and run under qemu-user; then a table of tamrkcfg commands over
+# the fuzz corpus and generated files, whose every output, exit code and written byte must
+# be the native build's. The comparison is in $(ARCHES_BUILD)/report.txt.
+test-arches:
+	@scripts/need-packages $(ARCH_PACKAGES)
+	cmake -S tests/arches -B $(ARCHES_BUILD)/native >/dev/null
+	cmake --build $(ARCHES_BUILD)/native -j$(JOBS)
+	cd $(ARCHES_BUILD)/native && ctest --output-on-failure -j$(JOBS)
+	@set -e; builds="native=$(ARCHES_BUILD)/native/tamrkcfg"; \
+	for spec in $(ARCHES); do \
+	    arch=$${spec%%:*}; rest=$${spec#*:}; triplet=$${rest%%:*}; qemu=$${rest#*:}; \
+	    echo "== $$arch"; \
+	    cmake -S tests/arches -B $(ARCHES_BUILD)/$$arch -DCMAKE_SYSTEM_NAME=Linux \
+	        -DCMAKE_SYSTEM_PROCESSOR=$$qemu -DCMAKE_CXX_COMPILER=$$triplet-g++ \
+	        -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-$$qemu >/dev/null; \
+	    cmake --build $(ARCHES_BUILD)/$$arch -j$(JOBS); \
+	    (cd $(ARCHES_BUILD)/$$arch && ctest --output-on-failure -j$(JOBS)); \
+	    builds="$$builds $$arch=qemu-$$qemu:$(ARCHES_BUILD)/$$arch/tamrkcfg"; \
+	done; \
+	python3 tests/arches/compare_tamrkcfg.py --tree . --jobs $(JOBS) \
+	    --report $(ARCHES_BUILD)/report.txt $$builds
 
 fuzz:
 	@scripts/need-packages $(FUZZ_PACKAGES)
@@ -115,4 +143,4 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(I386_BUILD) \
-	    $(FALLBACK_BUILD)
+	    $(FALLBACK_BUILD) $(ARCHES_BUILD)
