@@ -8,6 +8,7 @@ BENCH_BUILD ?= build-bench
 I386_BUILD ?= build-i386
 FALLBACK_BUILD ?= build-fallbacks
 ARCHES_BUILD ?= build-arches
+FALLBACK_CXX ?= clang++
 DEB_BUILD  ?= build-deb
 FILE       ?= tamrk.inf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -63,9 +64,10 @@ test-i386:
 # attributes, getrandom), so that the paths such a system takes are tested here; tests of
 # what only those calls give skip. Built with clang, warnings as errors, so that the tree
 # also stays clean for the other compiler (the main pass is built with CXX, g++ unless
-# told), and without the sanitizers, which the main pass has.
+# told; FALLBACK_CXX=g++ where there is no clang), and without the sanitizers, which the
+# main pass has.
 test-fallbacks:
-	CXX=clang++ cmake -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSETUP_TESTS=ON \
+	CXX=$(FALLBACK_CXX) cmake -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSETUP_TESTS=ON \
 	    -DTAMSETUP_WERROR=ON -DTAMSETUP_PRETEND_MISSING=ON >/dev/null
 	cmake --build $(FALLBACK_BUILD) -j$(JOBS)
 	cd $(FALLBACK_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package
