@@ -5,12 +5,15 @@
 
 #include "input/idle_wait.h"
 #include "input/mouse.h"
+#include "menus/menu_select.h"
 #include "screen/screen.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "safekeeping/write_access.h"
 #include "shell/changed_on_disk.h"
+#include "shell/changes_window.h"
 #include "shell/command_line.h"
+#include "shell/disk_watch.h"
 #include "shell/display.h"
 #include "shell/file_warnings.h"
 #include "shell/main_screen.h"
@@ -125,8 +128,11 @@ int tamsetup_main(int argc, char** argv) {
     save_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, screen_copy);
 
     try {
-        idle_hook = show_clock;
+        // The clock, and with it the look at the file for a change by another program.
+        start_disk_watch();
+        idle_hook = disk_watch_idle;
         idle_hook_due = clock_due;
+        changes_key_hook = changes_key;
         run_main_screen();
     } catch (const SavedAndQuit&) {
         // The settings are written; the open menus are abandoned where they stood.
@@ -147,6 +153,13 @@ int16_t quit_and_save(Window* w) {
     if (mouse_active) mouse_call(0);
 
     const SaveAnswer answer = save_asking_on_change();
+    // What the next save expects may have moved (a Merge or an Overwrite taken in): row
+    // 2's mark follows it.
+    if (answer != SaveAnswer::written) {
+        const int err = errno; // the failure's reason, said below
+        look_for_disk_change();
+        errno = err;
+    }
     if (answer == SaveAnswer::back) return w->current; // the file changed; nothing written
     if (answer == SaveAnswer::written) {
         // Written, but the directory could not be flushed: said before the program ends.

@@ -20,6 +20,8 @@
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/changed_on_disk.h"
+#include "shell/changes_window.h"
+#include "shell/disk_watch.h"
 #include "shell/display.h"
 #include "shell/file_warnings.h"
 #include "shell/main_screen.h"
@@ -54,4 +56,6 @@ void reset_all_state() {
     reset_compare_and_swap_state();
     reset_record_merge_state();
     reset_changed_on_disk_state();
+    reset_changes_window_state();
+    reset_disk_watch_state();
 }

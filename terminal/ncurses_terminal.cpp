@@ -259,6 +259,7 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
     // One pass costs one poll and, when the terminal has something, one read of all of
     // it; the wake pipe is read only when a signal has written to it.
     bool woken = false;
+    ready_descriptors.clear();
     for (;;) {
         // A resize returns too, so that the program goes on at once at the new size.
         if (handle_signals(woken)) return events;
@@ -274,12 +275,23 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
         const int held = held_input_wait_ms();
         const bool hold_first = held >= 0 && (timeout < 0 || held < timeout);
         if (hold_first) timeout = held;
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-        const int ready = poll(fds, signal_wake_fd() >= 0 ? 2 : 1, timeout);
+        // The terminal, the wake pipe (poll passes over a descriptor of -1) and the
+        // program's own descriptors.
+        static std::vector<struct pollfd> fds; // kept, so that a wait allocates nothing
+        fds.assign({{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}});
+        for (int fd : watched_descriptors) fds.push_back({fd, POLLIN, 0});
+        const int ready = poll(fds.data(), nfds_t(fds.size()), timeout);
         woken = ready > 0 && (fds[1].revents & POLLIN);
         if (ready > 0 && fds[0].revents) {
             // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
             if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
+        }
+        for (size_t k = 2; ready > 0 && k < fds.size(); ++k)
+            if (fds[k].revents) ready_descriptors.push_back(fds[k].fd);
+        // The program reads its own descriptors; what the terminal brought goes with them.
+        if (!ready_descriptors.empty()) {
+            if (!handle_signals(woken)) take_input(events);
+            return events;
         }
         // Slept to the deadline, or as long as it seemed: the program works out its due
         // times afresh, which also catches a clock set back meanwhile. (A sleep that only
