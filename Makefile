@@ -16,7 +16,7 @@ FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales \
-                 clang
+                 git ansible-core clang
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES) strace git
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian

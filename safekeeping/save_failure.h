@@ -10,7 +10,11 @@ enum class SaveFailure {
     unsafe_link,  // the name is a link that is not followed
     name_changed, // the final name became a symbolic link after load
     other_file,   // a file with other hard links took the name's place after load
-    lock_busy     // another writer held the writers' lock all the time a writer waits
+    lock_busy,    // another writer held the writers' lock all the time a writer waits
+    lock_refused, // the lock file is unsafe to use: save_lock_refusal names it and says why
+    // Written in place and then failed (a write, ftruncate or fsync error): the file may
+    // already hold the new bytes, or part of them; errno says why.
+    partly_written
 };
 
 // The reason in a few words for the failed-save message.
