@@ -44,6 +44,17 @@ int open_directory_path_only(int base, const char* path) {
 #endif
 }
 
+int open_file_path_only(int dir_fd, const char* name) {
+#if TAMSETUP_HAVE_PATH_ONLY_OPEN && defined(O_PATH)
+    return openat(dir_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+    (void)dir_fd;
+    (void)name;
+    errno = EACCES;
+    return -1;
+#endif
+}
+
 bool try_exclusive_lock(int fd) {
 #if TAMSETUP_HAVE_OFD_LOCKS
     struct flock whole {};

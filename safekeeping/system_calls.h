@@ -3,7 +3,8 @@
 //
 //   unnamed new file (O_TMPFILE)      else the new file gets a temporary name at once
 //   directory opened as a path        else a directory that may be searched but not read
-//     (O_PATH, or O_SEARCH)             can't be worked in, as one that can't be opened
+//     (O_PATH, or O_SEARCH)             can't be worked in, as one that can't be opened;
+//                                       a lock file left with no access is not repaired
 //   lock on an open description       else flock(2), which locks an open description
 //     (F_OFD_SETLK)                     as well
 //   extended attributes (Linux and    else none: the mode and the owner alone are carried
@@ -57,6 +58,9 @@ int open_unnamed_file(int dir_fd, mode_t mode);
 // The directory path (relative to base) opened only to work in, without read permission;
 // -1 with errno EACCES where the system has no such open.
 int open_directory_path_only(int base, const char* path);
+// The file name in dir_fd opened only as a path, never through a symbolic link (O_PATH);
+// -1 with errno EACCES where the system has no such open.
+int open_file_path_only(int dir_fd, const char* name);
 
 // An exclusive lock on the whole of the open file fd that belongs to its open description
 // (so that two descriptions in one process exclude each other, and closing the last
