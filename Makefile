@@ -87,10 +87,10 @@ test-arches:
 	    echo "== $$arch"; \
 	    cmake -S tests/arches -B $(ARCHES_BUILD)/$$arch -DCMAKE_SYSTEM_NAME=Linux \
 	        -DCMAKE_SYSTEM_PROCESSOR=$$qemu -DCMAKE_CXX_COMPILER=$$triplet-g++ \
-	        -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-$$qemu >/dev/null; \
+	        "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-$$qemu;-L;/usr/$$triplet" >/dev/null; \
 	    cmake --build $(ARCHES_BUILD)/$$arch -j$(JOBS); \
 	    (cd $(ARCHES_BUILD)/$$arch && ctest --output-on-failure -j$(JOBS)); \
-	    builds="$$builds $$arch=qemu-$$qemu:$(ARCHES_BUILD)/$$arch/tamrkcfg"; \
+	    builds="$$builds $$arch=qemu-$$qemu,-L,/usr/$$triplet:$(ARCHES_BUILD)/$$arch/tamrkcfg"; \
 	done; \
 	python3 tests/arches/compare_tamrkcfg.py --tree . --jobs $(JOBS) \
 	    --report $(ARCHES_BUILD)/report.txt $$builds

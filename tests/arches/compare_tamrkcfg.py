@@ -3,9 +3,10 @@
 tamrkcfg (the native one and others under an emulator) and compares, command by command,
 what each prints, the code it exits with and the bytes it leaves in the file.
 
-    compare_tamrkcfg.py --tree DIR --report FILE native=PATH s390x=qemu-s390x:PATH ...
+    compare_tamrkcfg.py --tree DIR --report FILE native=PATH s390x=qemu-s390x,-L,ROOT:PATH ...
 
-The first build named is the one the others are held to. The files are the fuzz corpus of
+The first build named is the one the others are held to; a build's runner is the command
+that starts it, its words separated by commas. The files are the fuzz corpus of
 the settings reader and files made here from a fixed seed: random bytes of 100 to 60,000
 bytes under seven version words. Exits 1 when any build differs, naming each difference.
 """
@@ -103,7 +104,7 @@ def run_one(build, files_dir, file_name, command, default_inf):
 def parse_build(text):
     name, _, spec = text.partition("=")
     runner, _, binary = spec.rpartition(":")
-    return name, (runner.split() if runner else [], os.path.abspath(binary))
+    return name, (runner.split(",") if runner else [], os.path.abspath(binary))
 
 
 def main():

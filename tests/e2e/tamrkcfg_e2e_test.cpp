@@ -2,6 +2,7 @@
 // bad inputs that must exit 2 and leave the file alone, exit statuses for scripts, the
 // editor's "Quit and save" against dump then load, and what cmake --install puts in place.
 #include "e2e/pty_session.h"
+#include "e2e/run_process.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,24 @@ TEST(Tamrkcfg, FileDatedAfter2038IsReadAndWritten) {
     EXPECT_EQ(get.out, "5\n");
     ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=9"}), 0));
     EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "9\n");
+}
+
+// A user that /etc/passwd does not list (one from a directory service, or a container's)
+// writes a file shared with it: the lock file's access is judged by the system's user
+// database, which such a user is looked up in through the C library's shared modules.
+TEST(Tamrkcfg, AUserOutsideThePasswordFileWritesASharedFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of no name";
+    const std::string why = why_not_unprivileged(TAMRKCFG);
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_EQ(chmod(dir.file("tamrk.inf").c_str(), 0666), 0);
+    const Outcome set = run_in(dir.path(), "/usr/bin/setpriv",
+                               {"--reuid=4343", "--regid=4343", "--clear-groups", "--", TAMRKCFG,
+                                "set", "session.mouse=yes"});
+    EXPECT_TRUE(ran(set, 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.mouse"}).out, "yes\n");
 }
 
 // Many nodes from one shared text and a per-node part.
