@@ -4,6 +4,8 @@
 
 #include "safekeeping/settings_location.h"
 
+#include "safekeeping/system_calls.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -27,7 +29,7 @@ int open_directory(int base, const std::string& path, bool& path_only) {
     int fd = openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     path_only = false;
     if (fd < 0 && errno == EACCES) {
-        fd = openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = open_directory_path_only(base, path.c_str());
         path_only = fd >= 0;
     }
     return fd;
@@ -37,14 +39,15 @@ int open_directory(int base, const std::string& path, bool& path_only) {
 // names the directory itself.
 void split(const std::string& path, std::string& dir, std::string& name) {
     const size_t slash = path.rfind('/');
+    // (assign rather than = ".": gcc 12 warns wrongly of overlapping copies in the latter)
     if (slash == std::string::npos) {
-        dir = ".";
+        dir.assign(1, '.');
         name = path;
     } else {
         dir = slash == 0 ? "/" : path.substr(0, slash);
         name = path.substr(slash + 1);
     }
-    if (name.empty()) name = ".";
+    if (name.empty()) name.assign(1, '.');
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // Saving on a shared system: links that someone else may have planted are never
 // followed, the name is resolved once at load, a name swapped before the open is never
 // written through, and a save neither widens nor takes away anyone's access.
-#include "settings/file_status.h"
 #include "safekeeping/safe_write.h"
-#include "settings/settings_file.h"
 #include "safekeeping/settings_location.h"
+#include "safekeeping/system_calls.h"
+#include "settings/file_status.h"
+#include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
 
@@ -211,6 +212,7 @@ TEST_F(SharedSave, NameSwappedForAPipeBeforeTheOpenIsRefusedAtOnce) {
 // the mode shows 0660) and that carries a user attribute: both survive a save, and the
 // group gains nothing.
 TEST_F(SharedSave, AclAndExtendedAttributesAreKept) {
+    if (!have_extended_attributes) GTEST_SKIP() << "no extended attributes on this system";
     write_bytes(path, old_bytes);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const std::string acl = acl_value({{ACL_TAG_USER_OBJ, 6, ACL_NO_ID},
@@ -242,6 +244,7 @@ TEST_F(SharedSave, AclAndExtendedAttributesAreKept) {
 // A directory whose default ACL lets the group in: a replacement made there would get
 // that ACL, though the file it replaces had none.
 TEST_F(SharedSave, ReplacementTakesNoAclFromItsDirectory) {
+    if (!have_extended_attributes) GTEST_SKIP() << "no extended attributes on this system";
     write_bytes(path, old_bytes);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const std::string acl = acl_value({{ACL_TAG_USER_OBJ, 7, ACL_NO_ID},
