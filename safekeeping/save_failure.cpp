@@ -25,6 +25,8 @@ const char* save_failure_reason(SaveFailure failure, int error) {
         return "another file took its place after loading";
     case SaveFailure::lock_busy:
         return "another program has been writing it for too long";
+    case SaveFailure::case_variant:
+        return "a file whose name differs from it only in case is there now";
     }
     return "";
 }

@@ -10,7 +10,8 @@ enum class SaveFailure {
     unsafe_link,  // the name is a link that is not followed
     name_changed, // the final name became a symbolic link after load
     other_file,   // a file with other hard links took the name's place after load
-    lock_busy     // another writer held the writers' lock all the time a writer waits
+    lock_busy,    // another writer held the writers' lock all the time a writer waits
+    case_variant  // a new file would stand beside one whose name differs only in case
 };
 
 // The reason in a few words for the failed-save message.

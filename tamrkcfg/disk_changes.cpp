@@ -3,10 +3,10 @@
 // while a person edits and so compares (and merges) at the end instead.
 #include "tamrkcfg/disk_changes.h"
 
+#include "safekeeping/settings_location.h"
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
-#include "safekeeping/settings_location.h"
 #include "tamrkcfg/tool.h"
 
 #include <cerrno>
@@ -55,7 +55,7 @@ std::string key_list(const std::vector<int>& fields) {
 bool lock_for_update(int& status) {
     if (std::strcmp(settings_file_name, "-") == 0) return true;
     SettingsLocation where;
-    if (!resolve_settings_location(settings_file_name, where)) return true;
+    if (!resolve_settings_location(settings_file_name, where, settings_file_lookup())) return true;
     const bool taken = take(where.dir_fd, status);
     release_settings_location(where);
     return taken;
