@@ -83,7 +83,7 @@ FILE* take_if_readable(int fd, std::string& reason) {
 // Opens path as help. A missing file is no reason to report (reason stays empty); with
 // mine_only, a file that belongs to someone other than the user or root is refused.
 FILE* open_candidate(const std::string& path, NameLookup lookup, bool mine_only,
-                     std::string& reason) {
+                     std::string& reason, std::string& used) {
     reason.clear();
     SettingsLocation where;
     const int fd = open_for_reading(path.c_str(), where, O_RDONLY | O_NONBLOCK | O_NOCTTY, lookup);
@@ -106,6 +106,9 @@ FILE* open_candidate(const std::string& path, NameLookup lookup, bool mine_only,
         close(fd);
         return nullptr;
     }
+    // The name as found: in another case, when that is how it was found.
+    used = path;
+    if (!where.found_as.empty()) used = path.substr(0, path.rfind('/') + 1) + where.found_as;
     return take_if_readable(fd, reason);
 }
 
@@ -159,11 +162,9 @@ void open_help_file(const char* name) {
     const bool bare = std::strchr(name, '/') == nullptr;
     const NameLookup lookup = bare ? NameLookup::or_case_variant : NameLookup::exact;
     std::string reason;
-    help_file = open_candidate(name, lookup, true, reason);
-    if (help_file) {
-        help_file_choice.used = name;
-        return;
-    }
+    help_file = open_candidate(name, lookup, true, reason, help_file_choice.used);
+    if (help_file) return;
+    help_file_choice.used.clear();
     if (!reason.empty()) {
         help_file_choice.passed_over = name;
         help_file_choice.reason = reason;
@@ -180,11 +181,10 @@ void open_help_file(const char* name) {
     }
     places.push_back(std::string(TAMSETUP_DATA_DIR) + "/" + name);
     for (const std::string& place : places) {
-        help_file = open_candidate(place, NameLookup::or_case_variant, false, reason);
-        if (help_file) {
-            help_file_choice.used = place;
-            return;
-        }
+        help_file = open_candidate(place, NameLookup::or_case_variant, false, reason,
+                                   help_file_choice.used);
+        if (help_file) return;
+        help_file_choice.used.clear();
     }
 }
 

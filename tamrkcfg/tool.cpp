@@ -262,6 +262,9 @@ bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, i
     }
     if (!load_named(settings_file_name))
         return trouble(settings_file_name, std::strerror(ENAMETOOLONG)), false;
+    // Two or more files that the default name could mean: none is written, not even by new.
+    if (load_outcome == LoadOutcome::ambiguous)
+        return trouble(settings_file_name, load_problem()), false;
     if (load_outcome == LoadOutcome::no_file) {
         if (use == CHANGE_TARGET)
             return trouble(settings_file_name,
