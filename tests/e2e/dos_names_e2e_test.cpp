@@ -170,6 +170,7 @@ TEST(DosNames, EditorWarnsOfANameInAnotherCaseBesideTheFile) {
     spit(dir.file("TAMRK.INF"), settings_file());
     PtySession s(tamsetup_binary(), {}, in_dir(dir));
     ASSERT_TRUE(s.wait_for_text(" Beside this TAMRK.INF stands one in another case:")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains("   tamrk.inf ")) << s.dump();
     EXPECT_TRUE(s.screen_contains("   TAMRK.INF ")) << s.dump();
     s.send("x");
@@ -187,6 +188,7 @@ TEST(DosNames, EditorRefusesTwoNamesInOtherCases) {
     spit(dir.file("Tamrk.Inf"), settings_file());
     PtySession s(tamsetup_binary(), {}, in_dir(dir));
     ASSERT_TRUE(s.wait_for_text(" No TAMRK.INF, but more than one in another case:")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains("   TAMRK.INF, Tamrk.Inf ")) << s.dump();
     s.send("x");
     ASSERT_TRUE(main_screen_up(s)) << s.dump();
@@ -234,6 +236,7 @@ TEST(DosNames, OthersDirectoryLinkOnTheWayIsNamedAndNotFollowed) {
 
     PtySession s(tamsetup_binary(), {"pub/node/tamrk.inf"}, in_dir(dir));
     ASSERT_TRUE(s.wait_for_text(" The way to TAMRK.INF has a link another user made:")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains("   pub/node is nobody's link")) << s.dump();
     s.send("x");
     ASSERT_TRUE(main_screen_up(s)) << s.dump();
@@ -259,6 +262,7 @@ TEST(DosNames, AnotherUsersHelpFileHereIsPassedOver) {
     ASSERT_TRUE(main_screen_up(s)) << s.dump();
     s.send(keys::f1);
     ASSERT_TRUE(s.wait_for_text("This help file was passed over:")) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains("   it belongs to nobody ")) << s.dump();
     EXPECT_TRUE(s.screen_contains(" The installed help file is shown instead.")) << s.dump();
     s.send("x");
