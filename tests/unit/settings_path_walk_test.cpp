@@ -196,7 +196,12 @@ TEST_F(PathWalk, DefaultNameIsFoundInAnotherCase) {
          "",
          "",
          {"TAMRK.INF", "Tamrk.inf"}},
-        {"none", {"tamrk.inf.bak", "TAMRK.IN", "tamrk.ini", "TAMRKXINF"}, true, "tamrk.inf", "", {}},
+        {"none",
+         {"tamrk.inf.bak", "TAMRK.IN", "tamrk.ini", "TAMRKXINF"},
+         true,
+         "tamrk.inf",
+         "",
+         {}},
     };
     for (const CaseCase& c : cases) {
         SCOPED_TRACE(c.what);
