@@ -55,16 +55,11 @@ const StartRecords NOTE_WINDOWS = start_records({&help_file_note_box});
 FILE* take_if_readable(int fd, std::string& reason) {
     struct stat info {};
     struct statfs place {};
+    const char* refusal = nullptr;
     if (fstat(fd, &info) != 0 || fstatfs(fd, &place) != 0) {
         reason = std::string("it can't be looked at: ") + std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        reason = "it is not a regular file";
-    } else if (info.st_size <= 0) {
-        reason = "it is empty";
-    } else if (long(place.f_type) == PROC_FILE_SYSTEM) {
-        reason = "it is on the proc file system";
-    } else if (long(place.f_type) == SYS_FILE_SYSTEM) {
-        reason = "it is on the sys file system";
+    } else if ((refusal = help_file_refusal(info.st_mode, info.st_size, long(place.f_type)))) {
+        reason = refusal;
     } else {
         const int flags = fcntl(fd, F_GETFL);
         if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
@@ -139,6 +134,14 @@ void set_note_row(int row, const std::string& text) {
 }
 
 } // namespace
+
+const char* help_file_refusal(mode_t mode, off_t size, long file_system) {
+    if (!S_ISREG(mode)) return "it is not a regular file";
+    if (size <= 0) return "it is empty";
+    if (file_system == PROC_FILE_SYSTEM) return "it is on the proc file system";
+    if (file_system == SYS_FILE_SYSTEM) return "it is on the sys file system";
+    return nullptr;
+}
 
 void reset_help_file_state() {
     help_file_choice = HelpFileChoice{};

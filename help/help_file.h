@@ -4,6 +4,7 @@
 // root, and F1 then says which file was passed over and why.
 #pragma once
 #include <string>
+#include <sys/types.h>
 
 struct Window;
 
@@ -14,6 +15,11 @@ struct Window;
 // is looked for in the current directory, then beside the executable, then in the data
 // directory. Nothing is reported when none has it.
 void open_help_file(const char* name);
+
+// Why a file of mode and size on file_system (statfs's f_type) is not read as help, or
+// null when it may be: only a regular file with something in it, not on the proc or sys
+// file system, whose files claim sizes they don't hold and may wait or take what they give.
+const char* help_file_refusal(mode_t mode, off_t size, long file_system);
 
 // What open_help_file decided: the file opened (empty: none), and the file it passed over
 // with the reason in a few words (empty: none).

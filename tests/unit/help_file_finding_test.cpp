@@ -86,6 +86,33 @@ TEST_F(HelpFileFinding, FilesThatArePassedOverSayWhy) {
     }
 }
 
+// The kinds of file that are never read as help, whatever their name and owner.
+TEST(HelpFileRefusal, OnlyARegularFileWithSomethingInItOffProcAndSys) {
+    constexpr long EXT4 = 0xEF53, PROC = 0x9fa0, SYS = 0x62656572, TMPFS = 0x01021994;
+    struct Case {
+        mode_t mode;
+        off_t size;
+        long file_system;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {S_IFREG | 0644, 100, EXT4, nullptr},
+        {S_IFREG | 0644, 1, TMPFS, nullptr},
+        {S_IFREG | 0644, 0, EXT4, "it is empty"},
+        {S_IFREG | 0400, 4096, PROC, "it is on the proc file system"},
+        {S_IFREG | 0444, 4096, SYS, "it is on the sys file system"},
+        {S_IFIFO | 0644, 0, EXT4, "it is not a regular file"},
+        {S_IFCHR | 0644, 0, EXT4, "it is not a regular file"},
+        {S_IFDIR | 0755, 4096, EXT4, "it is not a regular file"},
+        {S_IFSOCK | 0755, 0, EXT4, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const char* got = help_file_refusal(c.mode, c.size, c.file_system);
+        EXPECT_EQ(std::string(got ? got : "(read)"), std::string(c.refusal ? c.refusal : "(read)"))
+            << std::oct << c.mode << std::dec << " " << c.size << " " << std::hex << c.file_system;
+    }
+}
+
 // A link to a pipe whose writer has something in it: the pipe is not read, so what the
 // writer put in stays there for its reader.
 TEST_F(HelpFileFinding, PipeWithAWriterIsNotRead) {
