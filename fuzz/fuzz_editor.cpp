@@ -7,7 +7,8 @@
 // (any key ends a blank screen, a help window or a message box); the main screen must then
 // show exactly the cells it showed when the main menu first waited, apart from the main
 // menu's own window, the clock row and the description line. "Quit and save" (its hot key
-// q) must then write a file that loads back to the settings the program held. An input
+// q, and for a file that was not understood the second question answered with w, "Write
+// over the file") must then write a file that loads back to the settings the program held. An input
 // that ends the program itself is checked as well: by "Exit and abandon" the file must be
 // byte for byte as before, by "Quit and save" it must load back as above. Either way the
 // user's screen and cursor from before the start must be shown again at the end.
@@ -27,6 +28,7 @@
 #include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
+#include "shell/file_warnings.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "shell/reset_state.h"
@@ -97,6 +99,7 @@ class CheckingTerminal : public HeadlessTerminal {
   public:
     std::vector<Event> events;
     bool quit_sent = false;
+    bool write_over_sent = false;
 
     void check_consistency() const {
         if (window_stack.out_of_order_closes != 0) fail("a window was closed out of order");
@@ -156,8 +159,15 @@ class CheckingTerminal : public HeadlessTerminal {
         }
     }
 
-    // One more key towards the main menu, then q there.
+    // One more key towards the main menu, then q there, and w when "Quit and save" asks
+    // once more before it writes over a file that was not understood.
     void close_everything() {
+        if (quit_sent && !write_over_sent && window_stack.depth == 2 &&
+            window_stack.windows[1] == &overwrite_pick) {
+            write_over_sent = true;
+            key(ascii_key_code('w'));
+            return;
+        }
         if (quit_sent) fail("Quit and save did not end the program");
         if (at_main_menu()) {
             if (!have_first_screen) fail("the main menu never waited");

@@ -109,6 +109,11 @@ def main():
         "no_settings_file": seed(HELP, None, text("s") + text("p") + text("9") + keys("enter")),
         "exit_and_abandon": seed(HELP, default, text("s") + text("t") + keys("esc") + text("e")),
         "quit_midway": seed(HELP, default, text("c") + keys("esc") + text("q")),
+        # Files that "Quit and save" asks about once more before it writes over them.
+        "too_long_file": seed(HELP, bytes(default) + b"\x41" * (900 - len(default)),
+                              keys("enter") + text("s") + keys("esc")),
+        "newer_file": seed(HELP, make_seeds.current(3050), keys("enter") + text("q") +
+                           keys("esc")),
     }
     for name, data in seeds.items():
         with open(os.path.join(HERE, name), "wb") as out:

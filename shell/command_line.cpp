@@ -3,6 +3,7 @@
 #include "shell/command_line.h"
 
 #include "editors/build_date.h"
+#include "safekeeping/shown_text.h"
 #include "settings/working_vars.h"
 #include "shell/menu_tree.h"
 
@@ -71,7 +72,7 @@ int answer_command_line(int argc, char** argv, FILE* out, FILE* err) {
     } else if (line.file && std::strlen(line.file) > NAME_ROOM) {
         // Cut, the name would be another file's, edited and then created in its place.
         std::fprintf(err, "tamsetup: the file name is longer than %zu characters: %s\n", NAME_ROOM,
-                     line.file);
+                     shown_text(line.file).c_str());
         return 2;
     } else {
         return -1;

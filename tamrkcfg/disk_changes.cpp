@@ -4,6 +4,7 @@
 #include "tamrkcfg/disk_changes.h"
 
 #include "safekeeping/settings_location.h"
+#include "safekeeping/shown_text.h"
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
 #include "settings/settings_file.h"
@@ -91,7 +92,8 @@ int settle_change_for_edit(bool force) {
         store_all_fields(merge.merged);
         if (!merge.changed_there.empty())
             std::fprintf(stderr, "tamrkcfg: %s: changed on disk meanwhile; merged: %s\n",
-                         settings_file_name, key_list(merge.changed_there).c_str());
+                         shown_text(settings_file_name).c_str(),
+                         key_list(merge.changed_there).c_str());
     }
     accept_disk_state(now);
     return 0;

@@ -1,67 +1,24 @@
 // edit: the text form in the user's own editor, checked on save and offered again with
 // the errors at its top until it is right, emptied, or left unchanged.
+#include "safekeeping/shown_text.h"
 #include "settings/settings_text.h"
 #include "settings/typed_path.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
+#include "tamrkcfg/editor_run.h"
 #include "tamrkcfg/options.h"
+#include "tamrkcfg/scratch_text.h"
 #include "tamrkcfg/tool.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr char ERROR_MARK[] = "# error: ";
 constexpr char ERROR_HINT[] = "# Mend the lines named above, or empty the file to write nothing.";
-
-// As git does: through the shell, so that an editor given with arguments works, and,
-// as git does too, straight when the name holds nothing the shell would read, so that no
-// shell stands between this program and the editor. While the editor runs, a Ctrl-C (or
-// Ctrl-\) typed into it reaches this program too (one process group at the terminal);
-// the editor decides what the key means, so both are ignored here until it ends, else
-// the text saved after it would be written by no one.
-int run_editor(const std::string& file) {
-    const char* editor = std::getenv("VISUAL");
-    if (!editor || !*editor) editor = std::getenv("EDITOR");
-    if (!editor || !*editor) editor = "vi";
-    const bool plain = editor[std::strcspn(editor, "|&;<>()$`\\\"' \t\n*?[#~=%")] == '\0';
-    const std::string script = std::string(editor) + " \"$@\"";
-    std::fflush(stdout);
-    struct sigaction ignore = {};
-    struct sigaction old_int = {};
-    struct sigaction old_quit = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
-    const pid_t child = fork();
-    if (child == 0) {
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        if (plain)
-            execlp(editor, editor, file.c_str(), static_cast<char*>(nullptr));
-        else
-            execl("/bin/sh", "sh", "-c", script.c_str(), editor, file.c_str(),
-                  static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    int waited = child;
-    if (child > 0)
-        while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-        }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    if (child < 0 || waited < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The text without the error block an earlier round put at its top.
 std::string without_errors(const std::string& text) {
@@ -80,22 +37,51 @@ bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-bool write_text_file(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+// The user's text as a kept text in dir, named on standard error.
+void keep_in(ScratchDirectory& dir, const std::string& text) {
+    std::string error;
+    if (write_scratch_file(dir, KEPT_TEXT_NAME, text, true, error))
+        std::fprintf(stderr, "tamrkcfg: your text is kept in %s\n",
+                     shown_text(scratch_path(dir, KEPT_TEXT_NAME)).c_str());
+    else
+        trouble(scratch_path(dir, KEPT_TEXT_NAME), "can't keep your text: " + error);
 }
 
-// The user's text outlives a write that can't go ahead: its name on standard error.
+// The user's text outlives a write that can't go ahead: in a scratch directory of its
+// own, which stays.
 void keep_text(const std::string& text) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string kept = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg-kept-XXXXXX.txt";
-    const int fd = mkstemps(kept.data(), 4);
-    if (fd < 0) return;
-    close(fd);
-    if (write_text_file(kept, text))
-        std::fprintf(stderr, "tamrkcfg: your text is kept in %s\n", kept.c_str());
+    ScratchDirectory dir;
+    std::string error;
+    if (!make_scratch_directory(dir, error)) {
+        trouble("edit", "can't keep your text: " + shown_text(error));
+        return;
+    }
+    keep_in(dir, text);
+    give_up_scratch_directory(dir);
+}
+
+// Gives the scratch directory up, and says so when it stays for files of the editor's
+// own.
+void end_scratch(ScratchDirectory& dir) {
+    if (!give_up_scratch_directory(dir))
+        std::fprintf(stderr, "tamrkcfg: %s: left in place, with the editor's own files in it\n",
+                     shown_text(dir.path).c_str());
+}
+
+// A SIGTERM or SIGHUP came while the editor was open, and the editor has ended: nothing
+// is written; a text the user changed is kept beside whatever the editor left there (a
+// swap file to recover from), and the program ends by the signal.
+[[noreturn]] void end_edit_by_signal(ScratchDirectory& dir, const std::string& original,
+                                     int signal) {
+    std::fprintf(stderr, "tamrkcfg: edit: ended by %s; nothing written\n",
+                 signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+    std::string text, error;
+    if (read_scratch_file(dir, SCRATCH_TEXT_NAME, text, error)) {
+        text = without_errors(text);
+        if (!blank(text) && text != original) keep_in(dir, text);
+    }
+    end_scratch(dir);
+    end_by_signal(signal);
 }
 
 } // namespace
@@ -113,35 +99,40 @@ int edit_command(int argc, char** argv) {
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
 
     const std::string original = write_text(old);
-    const char* dir = std::getenv("TMPDIR");
-    std::string scratch = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg-XXXXXX.txt";
-    const int fd = mkstemps(scratch.data(), 4);
-    if (fd < 0)
-        return trouble("edit", std::string("can't make a scratch file: ") + std::strerror(errno));
-    close(fd);
+    ScratchDirectory scratch;
+    std::string error;
+    if (!make_scratch_directory(scratch, error))
+        return trouble("edit", "can't make a scratch directory: " + shown_text(error));
+    if (!scratch_name_is_steady(scratch, error)) {
+        end_scratch(scratch);
+        return trouble("edit", "no safe place for the text: " + shown_text(error) +
+                                   " (set TMPDIR to a directory only its owner can write)");
+    }
+    const std::string scratch_text = scratch_path(scratch, SCRATCH_TEXT_NAME);
+    catch_ending_signals();
     std::string text = original;
     FieldValues values;
     for (;;) {
-        if (!write_text_file(scratch, text)) {
-            unlink(scratch.c_str());
-            return trouble(scratch, std::strerror(errno));
+        if (!write_scratch_file(scratch, SCRATCH_TEXT_NAME, text, false, error)) {
+            end_scratch(scratch);
+            return trouble(scratch_text, error);
         }
-        const int result = run_editor(scratch);
-        std::string error;
-        const bool read = result == 0 && read_whole(scratch.c_str(), text, error);
+        const int result = run_editor(scratch_text);
+        if (const int signal = ending_signal()) end_edit_by_signal(scratch, original, signal);
         if (result != 0) {
-            unlink(scratch.c_str());
+            end_scratch(scratch);
             return trouble("edit", "the editor failed (status " + std::to_string(result) +
                                        "); nothing written");
         }
-        if (!read) {
-            unlink(scratch.c_str());
-            return trouble(scratch, error);
+        if (!read_scratch_file(scratch, SCRATCH_TEXT_NAME, text, error)) {
+            end_scratch(scratch);
+            return trouble(scratch_text, error);
         }
         text = without_errors(text);
         if (blank(text) || text == original) {
-            unlink(scratch.c_str());
-            std::fprintf(stderr, "tamrkcfg: %s: nothing written\n", settings_file_name);
+            end_scratch(scratch);
+            std::fprintf(stderr, "tamrkcfg: %s: nothing written\n",
+                         shown_text(settings_file_name).c_str());
             return EXIT_SAME;
         }
         values = old;
@@ -153,10 +144,15 @@ int edit_command(int argc, char** argv) {
         std::string block;
         for (const TextError& e : errors)
             block += std::string(ERROR_MARK) + "line " + std::to_string(e.line + shift) + ": " +
-                     (e.key.empty() ? "" : e.key + ": ") + e.message + "\n";
+                     (e.key.empty() ? "" : shown_text(e.key) + ": ") + e.message + "\n";
         text = block + ERROR_HINT + "\n" + text;
     }
-    unlink(scratch.c_str());
+    // From here on an ending signal ends the program at once, as in every other command
+    // that writes; the scratch directory goes first, while they are held.
+    hold_ending_signals();
+    if (const int signal = ending_signal()) end_edit_by_signal(scratch, original, signal);
+    end_scratch(scratch);
+    release_ending_signals();
     // A path the user changed is a typed one: it gets the editor's tidying.
     for (int i = 0; i < FIELD_COUNT; ++i)
         if (FIELDS[i].kind == FIELD_PATH && values[size_t(i)] != old[size_t(i)])

@@ -1,5 +1,6 @@
 // tamrkcfg: the settings file of Tamrik from scripts. The global options, then one command;
 // the commands live in their own files, the texts of --help in help_texts.cpp.
+#include "safekeeping/shown_text.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/test_seams.h"
 #include "tamrkcfg/tool.h"
@@ -60,5 +61,5 @@ int main(int argc, char** argv) {
             optind = 0; // the command's own getopt_long starts afresh
             return command.run(argc - first, argv + first);
         }
-    return usage_error(nullptr, (std::string("unknown command ") + name).c_str());
+    return usage_error(nullptr, ("unknown command " + shown_text(name)).c_str());
 }

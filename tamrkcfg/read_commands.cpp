@@ -1,4 +1,5 @@
 // The commands that only read: dump, get, keys, check and diff.
+#include "safekeeping/shown_text.h"
 #include "settings/file_check.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
@@ -170,8 +171,9 @@ int check_command(int argc, char** argv) {
     if (!load_settings_file(settings_file_name, error)) return trouble(settings_file_name, error);
     const std::vector<Finding> findings =
         file_findings(loaded_settings.bytes, loaded_settings.bytes_complete);
+    const std::string shown_name = shown_text(settings_file_name);
     for (const Finding& finding : findings)
-        std::printf("%s: %s: %s\n", settings_file_name, finding.key.c_str(),
+        std::printf("%s: %s: %s\n", shown_name.c_str(), finding.key.c_str(),
                     finding.message.c_str());
     return findings.empty() ? EXIT_SAME : EXIT_DIFFERENT;
 }

@@ -2,13 +2,19 @@
 // write N milliseconds after its compare (first making the file TAMRKCFG_TEST_HELD_MARK
 // names, when set, so that a test knows the writer is held; with
 // TAMRKCFG_TEST_HOLD_BEFORE_COMPARE=1 the hold comes between the read and the compare
-// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock.
+// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock. TAMRKCFG_TEST_SCRATCH_HOLD=read (or
+// write) with TAMRKCFG_TEST_SCRATCH_HELD_MARK=PATH holds edit the first time it is about to
+// read its scratch text back (or to make it anew for another round): it makes the file
+// PATH and waits until the test has removed it again (10 s at most), so that the test can
+// swap the name meanwhile.
 #include "tamrkcfg/test_seams.h"
 
 #include "settings/compare_and_swap.h"
 #include "tamrkcfg/disk_changes.h"
+#include "tamrkcfg/scratch_text.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +31,18 @@ void hold() {
     nanosleep(&pause, nullptr);
 }
 
+const char* scratch_hold_moment;
+const char* scratch_held_mark;
+
+void hold_scratch_file(const char* moment) {
+    if (!scratch_hold_moment || std::strcmp(moment, scratch_hold_moment) != 0) return;
+    scratch_hold_moment = nullptr; // once
+    close(open(scratch_held_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    const timespec pause = {0, 10 * 1000000};
+    for (int waited = 0; waited < 1000 && access(scratch_held_mark, F_OK) == 0; ++waited)
+        nanosleep(&pause, nullptr);
+}
+
 } // namespace
 
 void install_test_seams() {
@@ -37,6 +55,9 @@ void install_test_seams() {
             settings_before_swap_hook = hold;
     }
     if (std::getenv("TAMRKCFG_TEST_NO_LOCK")) settings_use_save_lock = false;
+    scratch_hold_moment = std::getenv("TAMRKCFG_TEST_SCRATCH_HOLD");
+    scratch_held_mark = std::getenv("TAMRKCFG_TEST_SCRATCH_HELD_MARK");
+    if (scratch_hold_moment && scratch_held_mark) scratch_file_hook = hold_scratch_file;
 }
 #else
 void install_test_seams() {}

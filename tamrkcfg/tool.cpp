@@ -2,6 +2,7 @@
 // loading and saving through the editor's own settings code.
 #include "tamrkcfg/tool.h"
 
+#include "safekeeping/shown_text.h"
 #include "settings/file_status.h"
 #include "settings/new_settings.h"
 #include "settings/settings_file.h"
@@ -11,6 +12,7 @@
 #include "settings/working_vars.h"
 #include "tamrkcfg/disk_changes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +37,8 @@ namespace {
 
 // A link that was not followed, named with its owner.
 std::string refused_link_text(const SettingsLocation& where) {
-    return where.refused_link + " is a symbolic link of " + user_name(where.refused_link_owner) +
+    return shown_text(where.refused_link) + " is a symbolic link of " +
+           shown_text(user_name(where.refused_link_owner)) +
            "'s that another user could have made: not followed";
 }
 
@@ -64,7 +67,8 @@ bool load_named(const char* name) {
         std::fprintf(stderr,
                      "tamrkcfg: %s: %s stands beside it, its name differing only in case; the "
                      "add-on may read either\n",
-                     settings_file_name, name_list(where.case_variants).c_str());
+                     shown_text(settings_file_name).c_str(),
+                     name_list(where.case_variants).c_str());
     }
     return true;
 }
@@ -73,22 +77,18 @@ bool is_standard_stream(const char* name) {
     return std::strcmp(name, "-") == 0;
 }
 
-// Settings bytes that did not come from a regular file (standard input, a pipe) go
-// through a scratch file, because the loader reads by name.
-bool load_bytes(const std::string& bytes, std::string& error) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tamrkcfg.XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = std::string("can't make a scratch file: ") + std::strerror(errno);
-        return false;
-    }
-    const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    close(fd);
-    const bool loaded = written && load_settings_from(name.c_str());
-    unlink(name.c_str());
-    if (!loaded) error = "can't hold the settings in a scratch file";
-    return loaded;
+// Settings bytes that this program read itself (standard input, a pipe, diff's files,
+// --base) are taken from memory as the loader takes the bytes it reads, so that no
+// scratch file stands between what was read and what is loaded.
+void load_bytes(const std::string& bytes) {
+    start_new_settings();
+    reset_settings_file_state();
+    LoadedSettings& loaded = loaded_settings;
+    loaded.file_found = true;
+    loaded.bytes_complete = bytes.size() <= LOADED_BYTES_LIMIT;
+    loaded.bytes.assign(bytes.begin(),
+                        bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), LOADED_BYTES_LIMIT)));
+    take_settings_bytes(&loaded.bytes);
 }
 
 // Why the file just loaded gives nothing to read, or "" when it does.
@@ -137,7 +137,7 @@ int write_settings_file(const std::vector<uint8_t>& image) {
         return trouble(settings_file_name, std::string("not written: ") +
                                                save_failure_reason(save_failure, save_error));
     if (save_failure == SaveFailure::not_durable)
-        std::fprintf(stderr, "tamrkcfg: %s: %s\n", settings_file_name,
+        std::fprintf(stderr, "tamrkcfg: %s: %s\n", shown_text(settings_file_name).c_str(),
                      save_failure_reason(save_failure, save_error));
     return EXIT_SAME;
 }
@@ -146,7 +146,7 @@ int write_settings_file(const std::vector<uint8_t>& image) {
 
 std::string name_list(const std::vector<std::string>& names) {
     std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + shown_text(name);
     return list;
 }
 
@@ -161,20 +161,11 @@ void print_out(const std::string& text) {
 }
 
 int trouble(const std::string& what, const std::string& reason) {
-    std::fprintf(stderr, "tamrkcfg: %s: %s\n", what.c_str(), reason.c_str());
+    std::fprintf(stderr, "tamrkcfg: %s: %s\n", shown_text(what).c_str(), reason.c_str());
     return EXIT_TROUBLE;
 }
 
-bool read_whole(const char* name, std::string& content, std::string& error) {
-    const bool standard_input = is_standard_stream(name);
-    // A named file is reached by the same walk and link rule as the settings file, and
-    // read as it comes: a pipe's reader waits for its writer.
-    SettingsLocation where;
-    const int fd = standard_input ? 0 : open_for_reading(name, where, O_RDONLY | O_NOCTTY);
-    if (fd < 0) {
-        error = where.unsafe_link ? refused_link_text(where) : std::strerror(errno);
-        return false;
-    }
+bool read_all(int fd, std::string& content, std::string& error) {
     content.clear();
     char chunk[8192];
     for (;;) {
@@ -182,26 +173,39 @@ bool read_whole(const char* name, std::string& content, std::string& error) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = std::strerror(errno);
-            if (!standard_input) close(fd);
             return false;
         }
-        if (got == 0) break;
+        if (got == 0) return true;
         if (content.size() + size_t(got) > READ_LIMIT) {
             error = "longer than 1 MiB (" + std::to_string(READ_LIMIT) +
                     " bytes), more than any text or settings file holds";
-            if (!standard_input) close(fd);
             return false;
         }
         content.append(chunk, size_t(got));
     }
-    if (!standard_input) close(fd);
-    return true;
+}
+
+bool read_whole(const char* name, std::string& content, std::string& error) {
+    if (is_standard_stream(name)) return read_all(STDIN_FILENO, content, error);
+    // A named file is reached by the same walk and link rule as the settings file, and
+    // read as it comes: a pipe's reader waits for its writer.
+    SettingsLocation where;
+    const int fd = open_for_reading(name, where, O_RDONLY | O_NOCTTY);
+    if (fd < 0) {
+        error = where.unsafe_link ? refused_link_text(where) : std::strerror(errno);
+        return false;
+    }
+    const bool read = read_all(fd, content, error);
+    close(fd);
+    return read;
 }
 
 bool load_settings_file(const char* name, std::string& error) {
     if (is_standard_stream(name)) {
         std::string bytes;
-        return read_whole(name, bytes, error) && load_bytes(bytes, error);
+        if (!read_whole(name, bytes, error)) return false;
+        load_bytes(bytes);
+        return true;
     }
     if (!load_named(name)) {
         error = std::strerror(ENAMETOOLONG);
@@ -217,12 +221,14 @@ FieldValues default_values() {
 }
 
 void report_text_errors(const char* name, const std::vector<TextError>& errors) {
+    const std::string shown_name = shown_text(name);
     for (const TextError& e : errors) {
         if (e.key.empty())
-            std::fprintf(stderr, "tamrkcfg: %s:%d: %s\n", name, e.line, e.message.c_str());
-        else
-            std::fprintf(stderr, "tamrkcfg: %s:%d: %s: %s\n", name, e.line, e.key.c_str(),
+            std::fprintf(stderr, "tamrkcfg: %s:%d: %s\n", shown_name.c_str(), e.line,
                          e.message.c_str());
+        else
+            std::fprintf(stderr, "tamrkcfg: %s:%d: %s: %s\n", shown_name.c_str(), e.line,
+                         shown_text(e.key).c_str(), e.message.c_str());
     }
 }
 
@@ -242,7 +248,7 @@ bool read_settings_source(const char* name, const FieldValues& defaults, FieldVa
         return true;
     }
     // The bytes already read, so that a pipe (diff <(...)) serves as well as a file.
-    if (!load_bytes(content, error)) return false;
+    load_bytes(content);
     values = read_all_fields();
     return true;
 }
@@ -280,7 +286,7 @@ bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, i
             return trouble(settings_file_name, name_list(others) +
                                                    " is there, its name differing only in "
                                                    "case; the add-on may read either (-f " +
-                                                   others.front() + " names it)"),
+                                                   shown_text(others.front()) + " names it)"),
                    false;
     } else if (use == NEW_TARGET && !options.force) {
         return trouble(settings_file_name, "already there (--force overwrites it)"), false;
@@ -309,7 +315,7 @@ int finish_write(const FieldValues& old, const WriteOptions& options) {
     std::string report;
     if (options.verbose) {
         if (!existed && !to_output) {
-            report = std::string(settings_file_name) + ": new file\n";
+            report = shown_text(settings_file_name) + ": new file\n";
         } else {
             const FieldValues now = read_all_fields();
             for (int i = 0; i < FIELD_COUNT; ++i) {
@@ -320,7 +326,7 @@ int finish_write(const FieldValues& old, const WriteOptions& options) {
             }
             // Bytes that no key shows (the version word, a converted layout) change too.
             if (changes && report.empty())
-                report = std::string(settings_file_name) + ": rewritten, no key changed\n";
+                report = shown_text(settings_file_name) + ": rewritten, no key changed\n";
         }
     }
     // With the file on standard output, the changed keys go to standard error.

@@ -22,7 +22,7 @@ extern const char* settings_file_name;
 // exactly as given.
 NameLookup settings_file_lookup();
 
-// Names joined by ", " for a message.
+// Names joined by ", " for a message, each shown as shown_text shows it.
 std::string name_list(const std::vector<std::string>& names);
 
 // Writes text to standard output at once, with no stdio buffer to set up: a command that
@@ -30,7 +30,9 @@ std::string name_list(const std::vector<std::string>& names);
 // as with a buffered write that fails at exit.
 void print_out(const std::string& text);
 
-// Prints "tamrkcfg: what: reason" on standard error and returns EXIT_TROUBLE.
+// Prints "tamrkcfg: what: reason" on standard error and returns EXIT_TROUBLE. what (a file
+// name, a key) is shown through shown_text; reason is the program's own words, and a name
+// or a text from outside that it holds must have been through shown_text already.
 int trouble(const std::string& what, const std::string& reason);
 
 // The most of a text, or of a file this program reads itself (standard input, diff's
@@ -38,6 +40,10 @@ int trouble(const std::string& what, const std::string& reason);
 // file 843 bytes, so this is far more than either holds, and an endless input (/dev/zero,
 // a pipe that never ends) fails at it instead of filling memory.
 constexpr size_t READ_LIMIT = 1024 * 1024;
+
+// All that is left to read on fd, up to READ_LIMIT bytes. Returns false with error set
+// when a read fails or the input goes on past the limit.
+bool read_all(int fd, std::string& content, std::string& error);
 
 // The whole of a file, or of standard input for "-", up to READ_LIMIT bytes. Returns false
 // with error set when it can't be read or goes on past the limit.

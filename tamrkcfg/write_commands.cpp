@@ -1,5 +1,6 @@
 // The commands that write the settings file: set, reset, load and new. Each builds the
 // settings in the working variables and ends in finish_write.
+#include "safekeeping/shown_text.h"
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
 #include "tamrkcfg/commands.h"
@@ -52,8 +53,7 @@ int set_command(int argc, char** argv) {
     std::vector<std::pair<const Field*, std::string>> changes;
     for (const char* pair : rest) {
         const char* equals = std::strchr(pair, '=');
-        if (!equals)
-            return usage_error("set", (std::string(pair) + ": expected KEY=VALUE").c_str());
+        if (!equals) return usage_error("set", (shown_text(pair) + ": expected KEY=VALUE").c_str());
         const std::string key(pair, size_t(equals - pair));
         const Field* field = find_field(key);
         if (!field) return trouble(key, "unknown key");

@@ -311,8 +311,9 @@ TEST(Tamrkcfg, EditKeepsTheTextWhenTheWriteFails) {
         program = "/usr/bin/setpriv";
     }
     chmod(dir.path().c_str(), 0755);
+    // A directory for everyone's scratch files, sticky as /tmp is.
     ASSERT_EQ(mkdir(dir.file("scratch").c_str(), 0777), 0);
-    chmod(dir.file("scratch").c_str(), 0777);
+    chmod(dir.file("scratch").c_str(), 01777);
     spit(dir.file("editor.sh"),
          "#!/bin/sh\nsed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\n");
     chmod(dir.file("editor.sh").c_str(), 0755);

@@ -204,6 +204,17 @@ TEST(CommandLine, NameThatDoesNotFitIsRefusedNeverCut) {
     EXPECT_EQ(name_read({too_long, "b.inf"}), "b.inf");
 }
 
+// A name refused as too long is named in the message with its controls written as %XX,
+// so that a name holding an escape sequence can't retitle or recolour the terminal.
+TEST(CommandLine, ARefusedNameIsShownWithoutItsControls) {
+    const size_t room = sizeof settings_name - 1;
+    const std::string name = "d/\x1b]0;owned\x07\x9b" + std::string(room, 'n');
+    const Answer a = answer({name});
+    EXPECT_EQ(a.code, 2);
+    EXPECT_EQ(a.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find(": d/%1B]0;owned%07%9Bnnn"), std::string::npos) << a.err;
+}
+
 TEST(CommandLine, NameLongerThan63IsUsedWhole) {
     const std::string long70 = "/srv/bbs/settings/" + std::string(42, 'n') + "/tamrk.inf";
     ASSERT_EQ(long70.size(), 70u);
