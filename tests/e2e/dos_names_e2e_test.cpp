@@ -228,6 +228,16 @@ TEST(DosNames, OthersDirectoryLinkOnTheWayIsNamedAndNotFollowed) {
     EXPECT_EQ(got.exit_code, 2);
     EXPECT_EQ(got.err, "tamrkcfg: pub/node/tamrk.inf: pub/node is a symbolic link of nobody's "
                        "that another user could have made: not followed\n");
+    // A link's name with a control in it is shown with the control as %XX.
+    const std::string odd = "pub/n\x1b]0;owned\x07";
+    ASSERT_EQ(rename(dir.file("pub/node").c_str(), dir.file(odd).c_str()), 0);
+    const ProcessResult shown = tamrkcfg(dir, {"-f", odd + "/tamrk.inf", "get", "session"});
+    EXPECT_EQ(shown.exit_code, 2);
+    EXPECT_NE(shown.err.find(": pub/n%1B]0;owned%07 is a symbolic link of nobody's"),
+              std::string::npos)
+        << shown.err;
+    EXPECT_EQ(shown.err.find('\x1b'), std::string::npos) << shown.err;
+    ASSERT_EQ(rename(dir.file(odd).c_str(), dir.file("pub/node").c_str()), 0);
     const ProcessResult base =
         tamrkcfg(dir, {"-f", "mine.inf", "load", "--base", "pub/node/tamrk.inf", "-"});
     EXPECT_EQ(base.exit_code, 2);
