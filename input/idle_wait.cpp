@@ -11,11 +11,13 @@
 void (*idle_hook)();
 int64_t (*idle_hook_due)();
 int idle_hook_enabled = 1;
+void (*descriptor_ready_hook)();
 
 void reset_idle_wait_state() {
     idle_hook = nullptr;
     idle_hook_due = nullptr;
     idle_hook_enabled = 1;
+    descriptor_ready_hook = nullptr;
 }
 
 namespace {
@@ -52,6 +54,7 @@ void release_time() {
     int64_t due = blanker_due();
     if (hook_runs && idle_hook_due) due = earliest(due, idle_hook_due());
     for (const InputEvent& e : terminal->wait_input(due < 0 ? -1 : due * 1000)) hand_on(e);
+    if (!terminal->ready_descriptors.empty() && descriptor_ready_hook) descriptor_ready_hook();
 
     if (idle_hook && idle_hook_enabled) idle_hook();
 }

@@ -19,7 +19,11 @@ extern void (*idle_hook)();
 // sleeps no longer than that.
 extern int64_t (*idle_hook_due)();
 extern int idle_hook_enabled;
-// No idle hook, and the hook enabled, as at start-up.
+// Called after a wait that found one of the terminal's watched descriptors readable
+// (Terminal::ready_descriptors), whether or not idle_hook is enabled, so that what is
+// waiting there is read and the next wait sleeps again.
+extern void (*descriptor_ready_hook)();
+// No idle hook nor descriptor hook, and the idle hook enabled, as at start-up.
 void reset_idle_wait_state();
 
 // Presents the screen, sleeps until input or the next timed event, hands the input on,

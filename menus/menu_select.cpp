@@ -14,9 +14,11 @@
 #include "ui/window.h"
 
 Window* top_window;
+void (*changes_key_hook)(Window* w);
 
 void reset_menu_select_state() {
     top_window = nullptr;
+    changes_key_hook = nullptr;
 }
 
 namespace {
@@ -149,6 +151,9 @@ void handle_extended(Selection& s, uint8_t scan) {
     switch (scan) {
     case SCAN_F1:
         show_help(w->help_topic, s.bar);
+        break;
+    case SCAN_F2:
+        if (changes_key_hook) changes_key_hook(w);
         break;
     case SCAN_HOME:
         s.bar = 0;

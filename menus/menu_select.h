@@ -13,7 +13,10 @@ constexpr int16_t DESCRIPTION_WIDTH = SCREEN_COLS - DESCRIPTION_COL;
 // The window in which Esc and the right button do nothing (the main menu); the first
 // window run_window runs.
 extern Window* top_window;
-// No top window yet, as at start-up.
+// What F2 does in a window the bar moves in (nullptr: nothing); the shell sets it to the
+// list of changes, which it opens only from its menus.
+extern void (*changes_key_hook)(Window* w);
+// No top window nor F2 hook yet, as at start-up.
 void reset_menu_select_state();
 
 // The index of the chosen row, or -1 when the window is to be left.

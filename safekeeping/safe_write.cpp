@@ -14,6 +14,7 @@
 
 ssize_t (*settings_write_call)(int fd, const void* data, size_t size) = ::write;
 int (*settings_fsync_call)(int fd) = ::fsync;
+int (*settings_truncate_call)(int fd, off_t length) = ::ftruncate;
 int (*settings_link_call)(int from_dir, const char* from, int to_dir, const char* to,
                           int flags) = ::linkat;
 int (*settings_rename_call)(int from_dir, const char* from, int to_dir,
@@ -24,6 +25,7 @@ bool settings_try_unnamed_temp = true;
 void reset_safe_write_state() {
     settings_write_call = ::write;
     settings_fsync_call = ::fsync;
+    settings_truncate_call = ::ftruncate;
     settings_link_call = ::linkat;
     settings_rename_call = ::renameat;
     settings_before_open_hook = nullptr;
@@ -53,8 +55,9 @@ SaveFailure fail(SaveFailure failure, int error) {
     return failure;
 }
 
-// Every byte, through short writes and interruptions.
-bool write_all(int fd, const uint8_t* data, size_t size) {
+// Every byte, through short writes and interruptions; written counts those that went.
+bool write_all(int fd, const uint8_t* data, size_t size, size_t* written = nullptr) {
+    if (written) *written = 0;
     while (size > 0) {
         const ssize_t done = settings_write_call(fd, data, size);
         if (done < 0) {
@@ -67,18 +70,29 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
         }
         data += done;
         size -= size_t(done);
+        if (written) *written += size_t(done);
     }
     return true;
 }
 
-// Overwrite from the start, cut to the new length, flush. Takes over fd.
+// Overwrite from the start, cut to the new length, flush. Takes over fd. Once a byte has
+// gone into the file, a failure leaves it holding the new bytes or part of them: that is
+// partly_written, never a failure that left the file as it was.
 SaveFailure write_in_place(int fd, const uint8_t* data, size_t size) {
-    if (lseek(fd, 0, SEEK_SET) < 0 || !write_all(fd, data, size) ||
-        ftruncate(fd, off_t(size)) != 0 || settings_fsync_call(fd) != 0) {
+    if (lseek(fd, 0, SEEK_SET) < 0) {
         close_quietly(fd);
         return SaveFailure::system_error;
     }
-    return close(fd) == 0 ? SaveFailure::none : SaveFailure::system_error;
+    size_t written = 0;
+    if (!write_all(fd, data, size, &written)) {
+        close_quietly(fd);
+        return written > 0 ? SaveFailure::partly_written : SaveFailure::system_error;
+    }
+    if (settings_truncate_call(fd, off_t(size)) != 0 || settings_fsync_call(fd) != 0) {
+        close_quietly(fd);
+        return SaveFailure::partly_written;
+    }
+    return close(fd) == 0 ? SaveFailure::none : SaveFailure::partly_written;
 }
 
 // Makes the new name last. The new bytes are in place by then, so a failure here is a

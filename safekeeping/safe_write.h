@@ -8,10 +8,11 @@
 #include <string>
 #include <sys/types.h>
 
-// The calls through which a save writes, flushes, links and renames. They are the system
+// The calls through which a save writes, flushes, cuts, links and renames. They are the system
 // calls; tests point them at functions that record the order or fail on purpose.
 extern ssize_t (*settings_write_call)(int fd, const void* data, size_t size);
 extern int (*settings_fsync_call)(int fd);
+extern int (*settings_truncate_call)(int fd, off_t length);
 extern int (*settings_link_call)(int from_dir, const char* from, int to_dir, const char* to,
                                  int flags);
 extern int (*settings_rename_call)(int from_dir, const char* from, int to_dir, const char* to);
@@ -33,8 +34,9 @@ struct FileIdentity {
 
 // Makes the file called name in the directory dir_fd hold exactly the size bytes of data.
 // Returns SaveFailure::none when it does; not_durable when the bytes are in place but the
-// directory could not be flushed; otherwise a failure, with errno set and the old file
-// exactly as it was.
+// directory could not be flushed; partly_written when a write in place failed after its
+// first byte went (the file may hold the new bytes, or part of them); otherwise a
+// failure, with errno set and the old file exactly as it was.
 //
 // A symbolic link at the name is never followed (the name was resolved at load), and
 // only a regular file is written. The usual way is a new file, flushed and renamed over

@@ -2,6 +2,8 @@
 
 #include "safekeeping/save_failure.h"
 
+#include "safekeeping/save_lock.h"
+
 #include <cstring>
 
 const char NOT_REGULAR_REASON[] = "not a regular file";
@@ -25,6 +27,10 @@ const char* save_failure_reason(SaveFailure failure, int error) {
         return "another file took its place after loading";
     case SaveFailure::lock_busy:
         return "another program has been writing it for too long";
+    case SaveFailure::lock_refused:
+        return save_lock_refusal().c_str();
+    case SaveFailure::partly_written:
+        return std::strerror(error);
     case SaveFailure::case_variant:
         return "a file whose name differs from it only in case is there now";
     }

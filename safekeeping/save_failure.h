@@ -11,7 +11,11 @@ enum class SaveFailure {
     name_changed, // the final name became a symbolic link after load
     other_file,   // a file with other hard links took the name's place after load
     lock_busy,    // another writer held the writers' lock all the time a writer waits
-    case_variant  // a new file would stand beside one whose name differs only in case
+    lock_refused, // the lock file is unsafe to use: save_lock_refusal names it and says why
+    // Written in place and then failed (a write, ftruncate or fsync error): the file may
+    // already hold the new bytes, or part of them; errno says why.
+    partly_written,
+    case_variant // a new file would stand beside one whose name differs only in case
 };
 
 // The reason in a few words for the failed-save message.

@@ -95,24 +95,37 @@ SwapResult save_unless_changed_locked(const SaveLock& lock, DiskState& now) {
         if (!same_disk_state(now, expected_disk_state())) return SwapResult::changed;
     }
     if (settings_before_swap_hook) settings_before_swap_hook();
-    if (save_settings() != 0) return SwapResult::failed;
+    if (save_settings() != 0) {
+        // What a write in place left part way is this program's own doing: the next save
+        // expects it, and does not take it for another program's change.
+        if (save_failure == SaveFailure::partly_written) {
+            const int saved = errno;
+            accept_disk_state(look_at_disk());
+            errno = saved;
+        }
+        return SwapResult::failed;
+    }
     accept_disk_state(look_at_disk());
     return SwapResult::written;
 }
 
 SwapResult save_unless_changed(DiskState& now) {
     SaveLock lock;
-    const int dir_fd = loaded_settings.location.dir_fd;
-    if (settings_use_save_lock && dir_fd >= 0 && !take_save_lock(dir_fd, lock) &&
-        errno == EWOULDBLOCK) {
-        // Another writer holds the lock far longer than a save takes.
-        save_failure = SaveFailure::lock_busy;
-        save_error = errno;
-        return SwapResult::failed;
+    const SettingsLocation& where = loaded_settings.location;
+    if (settings_use_save_lock && where.dir_fd >= 0) {
+        const LockOutcome taken = take_save_lock(where.dir_fd, where.name, lock);
+        if (taken == LockOutcome::busy || taken == LockOutcome::refused) {
+            // Another writer holds the lock far longer than a save takes, or the lock
+            // file is one that non-writers could hold or that is no lock file at all.
+            save_failure =
+                taken == LockOutcome::busy ? SaveFailure::lock_busy : SaveFailure::lock_refused;
+            save_error = errno;
+            return SwapResult::failed;
+        }
     }
-    // A directory that can't be locked (no read permission, a file system without
-    // locks) is still compared; only the instant between the compare and the write is
-    // then unguarded.
+    // A lock this user can't make or open (a directory it may not write, a file it writes
+    // only through an ACL entry, a file system without locks) leaves the compare alone;
+    // only the instant between the compare and the write is then unguarded.
     const SwapResult result = save_unless_changed_locked(lock, now);
     const int saved = errno;
     release_save_lock(lock);

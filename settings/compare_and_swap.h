@@ -26,12 +26,14 @@ void accept_disk_state(const DiskState& now);
 enum class SwapResult {
     written, // the file held what was expected and now holds the settings
     changed, // another program changed it: nothing written, now says how it is
-    failed   // the lock or the write failed: errno, save_failure say why
+    failed   // the lock or the write failed: errno, save_failure say why (and whether
+             // the file may be partly written)
 };
 
 // Takes the lock, looks, and writes through save_settings only when the file is as
-// expected; the lock is let go before returning. After a write the written file is what
-// the next save expects.
+// expected; the lock is let go before returning. After a write, and after a write in
+// place that failed part way (save_failure partly_written), the file as it is then is
+// what the next save expects.
 SwapResult save_unless_changed(DiskState& now);
 
 // The same under a lock the caller holds already (a read-modify-write); a lock on another

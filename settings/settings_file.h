@@ -40,7 +40,8 @@ void take_settings_bytes(const std::vector<uint8_t>* bytes);
 // Writes the record, with the working variables packed into it, to the file fixed at
 // load. Returns 0 when the bytes are in place (save_failure is none, or not_durable when
 // the directory could not be flushed); -1 when the file could not be written, with errno
-// and save_failure holding the reason and the old file left exactly as it was.
+// and save_failure holding the reason: the old file left exactly as it was, except with
+// partly_written, where a write in place failed part way.
 int save_settings();
 
 // The bytes save_settings would write now, without writing them.

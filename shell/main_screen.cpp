@@ -12,6 +12,7 @@
 #include "shell/menu_tree.h"
 #include "shell/message_rows.h"
 #include "terminal/terminal.h"
+#include "ui/under_windows.h"
 #include "ui/window.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 int32_t clock_next_update;
 bool settings_read_only;
+bool settings_changed_on_disk;
 
 namespace {
 
@@ -32,9 +34,12 @@ constexpr int16_t SHADE_CHAR = 0xB0;      // light shade
 constexpr int16_t CLOCK_ROW = 1;
 constexpr int16_t CLOCK_END_COL = 78; // one past the clock's last cell
 
-// Row 2 has 64 cells for the file's name and, when it can't be saved, the mark after it.
+// Row 2 has 64 cells for the file's name and the marks after it: that it can't be saved,
+// that another program changed it.
 constexpr int NAME_CELLS = 64;
+constexpr int16_t NAME_ROW = 2;
 const char read_only_mark[] = " [read-only]";
+const char changed_mark[] = " [changed on disk]";
 
 const char* const weekday_names[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
@@ -58,6 +63,17 @@ int32_t seconds_to_redraw(int64_t now) {
     return int32_t(uint32_t(clock_next_update) - uint32_t(now));
 }
 
+// Row 2 as it stands: the name cut from the left so that the marks fit after it.
+std::string name_row_text() {
+    std::string marks;
+    if (settings_read_only) marks += read_only_mark;
+    if (settings_changed_on_disk) marks += changed_mark;
+    const std::string name = name_tail(settings_path, NAME_CELLS - int(marks.size())) + marks;
+    char row[SCREEN_COLS + 1];
+    std::snprintf(row, sizeof row, "\xB3 Editing file %-64s\xB3", name.c_str());
+    return row;
+}
+
 void draw_title_box() {
     put_cell(0, 0, TITLE_ATTR, 0xDA);
     fill_char_row(1, 0, SCREEN_COLS - 2, TITLE_ATTR, 0xC4);
@@ -67,11 +83,7 @@ void draw_title_box() {
     put_string(0, 1, TITLE_ATTR, "\xB3 Tamrik Configuration");
     put_cell(SCREEN_COLS - 1, 1, TITLE_ATTR, 0xB3);
 
-    const std::string name =
-        settings_read_only
-            ? name_tail(settings_path, NAME_CELLS - int(sizeof read_only_mark - 1)) + read_only_mark
-            : name_tail(settings_path, NAME_CELLS);
-    print_at(0, 2, TITLE_ATTR, "\xB3 Editing file %-64s\xB3", name.c_str());
+    print_at(0, NAME_ROW, TITLE_ATTR, "%s", name_row_text().c_str());
 
     put_cell(0, 3, TITLE_ATTR, 0xC0);
     fill_char_row(1, 3, SCREEN_COLS - 2, TITLE_ATTR, 0xC4);
@@ -84,6 +96,13 @@ void reset_main_screen_state() {
     clock_next_update = 0;
     clock_shown_length = 0;
     settings_read_only = false;
+    settings_changed_on_disk = false;
+}
+
+void redraw_name_row() {
+    const std::string text = name_row_text();
+    for (int16_t col = 0; col < int16_t(text.size()) && col < SCREEN_COLS; ++col)
+        put_cell_under_windows(col, NAME_ROW, TITLE_ATTR, uint8_t(text[size_t(col)]));
 }
 
 void run_main_screen() {

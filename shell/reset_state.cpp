@@ -10,18 +10,21 @@
 #include "input/screen_blanker.h"
 #include "menus/menu_select.h"
 #include "menus/run_window.h"
+#include "safekeeping/safe_write.h"
+#include "safekeeping/save_lock.h"
 #include "screen/screen.h"
 #include "settings/compare_and_swap.h"
 #include "settings/config_record.h"
 #include "settings/file_status.h"
 #include "settings/record_merge.h"
-#include "safekeeping/safe_write.h"
-#include "safekeeping/save_lock.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/changed_on_disk.h"
+#include "shell/changes_window.h"
+#include "shell/disk_watch.h"
 #include "shell/display.h"
 #include "shell/file_warnings.h"
+#include "shell/lock_wait_notice.h"
 #include "shell/main_screen.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
@@ -51,7 +54,10 @@ void reset_all_state() {
     reset_program_state();
     reset_file_warnings_state();
     reset_save_lock_state();
+    reset_lock_wait_notice_state();
     reset_compare_and_swap_state();
     reset_record_merge_state();
     reset_changed_on_disk_state();
+    reset_changes_window_state();
+    reset_disk_watch_state();
 }

@@ -19,12 +19,22 @@ void (*before_compare_hook)() = nullptr;
 
 namespace {
 
-bool take(int dir_fd, int& status) {
+bool take(int dir_fd, const std::string& name, int& status) {
     if (!settings_use_save_lock || dir_fd < 0) return true;
-    if (take_save_lock(dir_fd, command_lock)) return true;
-    if (errno != EWOULDBLOCK) return true; // a directory that can't be locked: compare only
-    status = trouble(settings_file_name, save_failure_reason(SaveFailure::lock_busy, 0));
-    return false;
+    switch (take_save_lock(dir_fd, name, command_lock)) {
+    case LockOutcome::taken:
+    case LockOutcome::unavailable: // a lock this user can't make or open: compare only
+        return true;
+    case LockOutcome::busy:
+        status = trouble(settings_file_name, save_failure_reason(SaveFailure::lock_busy, 0));
+        return false;
+    case LockOutcome::refused:
+        // The refusal names the lock file, a name from outside.
+        status = trouble(settings_file_name, "not written: " + shown_text(save_failure_reason(
+                                                                   SaveFailure::lock_refused, 0)));
+        return false;
+    }
+    return true;
 }
 
 // The keys the other program changed, from what was read to what is there now.
@@ -47,6 +57,15 @@ int report_change(const DiskState& now, const char* what, const std::vector<int>
 
 } // namespace
 
+void announce_lock_waits() {
+    save_lock_notice_ms = LOCK_NOTICE_MS;
+    save_lock_wait_notice = [](const std::string&, bool waiting) {
+        if (waiting)
+            std::fprintf(stderr, "tamrkcfg: %s: waiting for another program that is writing it\n",
+                         shown_text(settings_file_name).c_str());
+    };
+}
+
 std::string key_list(const std::vector<int>& fields) {
     std::string list;
     for (int i : fields) list += (list.empty() ? "" : ", ") + std::string(FIELDS[i].key);
@@ -57,13 +76,13 @@ bool lock_for_update(int& status) {
     if (std::strcmp(settings_file_name, "-") == 0) return true;
     SettingsLocation where;
     if (!resolve_settings_location(settings_file_name, where, settings_file_lookup())) return true;
-    const bool taken = take(where.dir_fd, status);
+    const bool taken = take(where.dir_fd, where.name, status);
     release_settings_location(where);
     return taken;
 }
 
 bool lock_loaded_directory(int& status) {
-    return take(loaded_settings.location.dir_fd, status);
+    return take(loaded_settings.location.dir_fd, loaded_settings.location.name, status);
 }
 
 int write_under_lock() {

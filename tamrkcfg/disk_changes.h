@@ -8,14 +8,22 @@
 // The lock the running command holds; empty when it holds none.
 extern SaveLock command_lock;
 
-// For set, reset, load and new: takes the lock on the directory the settings name leads
+// How long a write waits for another writer's lock before it says so on standard error.
+constexpr int LOCK_NOTICE_MS = 1000;
+
+// Has every wait for the lock that lasts LOCK_NOTICE_MS say so in one line on standard
+// error; the wait goes on to its limit.
+void announce_lock_waits();
+
+// For set, reset, load and new: takes the lock for the file the settings name leads
 // to, before the file is read, so that the whole read-modify-write is one writer's turn.
 // Nothing to lock for standard output, or when the name leads to no directory (the load
 // or the save then says why). Returns false, with the reason printed and status set,
-// when another writer holds it far too long.
+// when another writer holds it far too long or the lock file is refused (a link, not a
+// regular file, or open to users who may not write the settings).
 bool lock_for_update(int& status);
 
-// Takes the lock on the directory fixed at load, for a command that read the file
+// Takes the lock for the file fixed at load, for a command that read the file
 // without it (edit). Same return as lock_for_update.
 bool lock_loaded_directory(int& status);
 
@@ -23,7 +31,8 @@ bool lock_loaded_directory(int& status);
 extern void (*before_compare_hook)();
 
 // Writes the settings under command_lock: 0 written, 3 (with the changed keys printed)
-// when the file is not what was read, -1 when the write failed (errno says why).
+// when the file is not what was read, -1 when the write failed (errno and save_failure
+// say why, and whether the file may be partly written).
 int write_under_lock();
 
 // edit: when the file changed while the editor was open, the user's values are merged

@@ -170,6 +170,7 @@ int edit_command(int argc, char** argv) {
         return settled;
     }
     const int written = finish_write(old, flags.options);
-    if (written == EXIT_TROUBLE || written == EXIT_CHANGED) keep_text(text);
+    if (written == EXIT_TROUBLE || written == EXIT_CHANGED || written == EXIT_PARTLY)
+        keep_text(text);
     return written;
 }

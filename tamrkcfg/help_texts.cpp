@@ -64,7 +64,8 @@ constexpr char EXIT_STATUS[] = "Exit status:\n"
                                "  0  success, same, clean, or nothing would change\n"
                                "  1  different, findings, or would change (-n)\n"
                                "  2  usage or I/O error (one line on standard error)\n"
-                               "  3  the file changed on disk meanwhile; nothing written\n";
+                               "  3  the file changed on disk meanwhile; nothing written\n"
+                               "  4  the write failed part way: the file may be partly written\n";
 
 } // namespace
 

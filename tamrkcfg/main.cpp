@@ -2,6 +2,7 @@
 // the commands live in their own files, the texts of --help in help_texts.cpp.
 #include "safekeeping/shown_text.h"
 #include "tamrkcfg/commands.h"
+#include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/test_seams.h"
 #include "tamrkcfg/tool.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     install_test_seams();
+    announce_lock_waits();
     opterr = 0;
     int c;
     // "+": options end at the command, whose own options follow it; ":" tells a missing

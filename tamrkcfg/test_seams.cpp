@@ -2,17 +2,20 @@
 // write N milliseconds after its compare (first making the file TAMRKCFG_TEST_HELD_MARK
 // names, when set, so that a test knows the writer is held; with
 // TAMRKCFG_TEST_HOLD_BEFORE_COMPARE=1 the hold comes between the read and the compare
-// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock. TAMRKCFG_TEST_SCRATCH_HOLD=read (or
+// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock, TAMRKCFG_TEST_FAIL_FSYNC=1 fails every
+// flush of the save with EIO. TAMRKCFG_TEST_SCRATCH_HOLD=read (or
 // write) with TAMRKCFG_TEST_SCRATCH_HELD_MARK=PATH holds edit the first time it is about to
 // read its scratch text back (or to make it anew for another round): it makes the file
 // PATH and waits until the test has removed it again (10 s at most), so that the test can
 // swap the name meanwhile.
 #include "tamrkcfg/test_seams.h"
 
+#include "safekeeping/safe_write.h"
 #include "settings/compare_and_swap.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/scratch_text.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -55,6 +58,11 @@ void install_test_seams() {
             settings_before_swap_hook = hold;
     }
     if (std::getenv("TAMRKCFG_TEST_NO_LOCK")) settings_use_save_lock = false;
+    if (std::getenv("TAMRKCFG_TEST_FAIL_FSYNC"))
+        settings_fsync_call = [](int) {
+            errno = EIO;
+            return -1;
+        };
     scratch_hold_moment = std::getenv("TAMRKCFG_TEST_SCRATCH_HOLD");
     scratch_held_mark = std::getenv("TAMRKCFG_TEST_SCRATCH_HELD_MARK");
     if (scratch_hold_moment && scratch_held_mark) scratch_file_hook = hold_scratch_file;

@@ -133,6 +133,14 @@ int write_settings_file(const std::vector<uint8_t>& image) {
     // Under the writers' lock, and only over the file as it was read.
     const int written = write_under_lock();
     if (written == EXIT_CHANGED) return EXIT_CHANGED;
+    if (written != 0 && save_failure == SaveFailure::partly_written) {
+        std::fprintf(stderr,
+                     "tamrkcfg: %s: the write failed part way (%s): the file may already hold "
+                     "the new settings, or part of them\n",
+                     shown_text(settings_file_name).c_str(),
+                     save_failure_reason(save_failure, save_error));
+        return EXIT_PARTLY;
+    }
     if (written != 0)
         return trouble(settings_file_name, std::string("not written: ") +
                                                save_failure_reason(save_failure, save_error));
@@ -336,7 +344,7 @@ int finish_write(const FieldValues& old, const WriteOptions& options) {
         status = changes ? EXIT_DIFFERENT : EXIT_SAME;
     else if (changes || to_output) // a filter always passes the file on
         status = write_settings_file(image);
-    if (status != EXIT_TROUBLE && !report.empty()) {
+    if (status != EXIT_TROUBLE && status != EXIT_PARTLY && !report.empty()) {
         std::fputs(report.c_str(), channel);
         std::fflush(channel);
     }

@@ -13,6 +13,7 @@ constexpr int EXIT_SAME = 0;
 constexpr int EXIT_DIFFERENT = 1; // different, findings, or would change
 constexpr int EXIT_TROUBLE = 2;   // usage or I/O error
 constexpr int EXIT_CHANGED = 3;   // the file changed on disk under us: nothing written
+constexpr int EXIT_PARTLY = 4;    // a write in place failed part way: may be partly written
 
 // -f, "tamrk.inf" when not given; once the default is loaded, the name it was found
 // under (TAMRK.INF from a DOS drive).

@@ -8,4 +8,6 @@ constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_CELLS = SCREEN_COLS * SCREEN_ROWS;
 constexpr int SCREEN_BYTES = SCREEN_CELLS * 2;
 
-enum class CursorShape : uint8_t { normal, block };
+// normal: the terminal's own cursor; underline and block: a field's cursor in overwrite
+// and insert mode, the PC's underline and solid block.
+enum class CursorShape : uint8_t { normal, underline, block };

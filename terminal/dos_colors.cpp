@@ -26,8 +26,9 @@ ColorMode choose_color_mode(int colors, int pairs, const char* (*get)(const char
     if (force == "8") return ColorMode::ansi8;
     const bool sixteen =
         force == "16" ||
-        (force.empty() && (set("COLORTERM") || set("VTE_VERSION") || set("KONSOLE_VERSION") ||
-                           set("WT_SESSION") || set("TERM_PROGRAM")));
+        (force.empty() &&
+         (set("COLORTERM") || set("VTE_VERSION") || set("KONSOLE_VERSION") || set("WT_SESSION") ||
+          set("TERM_PROGRAM") || set("XTERM_VERSION") || set("MLTERM")));
     if (described == ColorMode::ansi8 && sixteen) return ColorMode::bright_sgr;
     return described;
 }

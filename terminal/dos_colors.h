@@ -19,7 +19,8 @@ ColorMode choose_color_mode(int colors, int pairs);
 // The same, with the environment's word on it (get is getenv, or a test's stand-in):
 // TAMSETUP_COLORS=16, 8 or mono forces that many where the description has colors at
 // all; else an 8-color description counts as 16 colors when COLORTERM, VTE_VERSION,
-// KONSOLE_VERSION, WT_SESSION or TERM_PROGRAM is set, as the common emulators set them.
+// KONSOLE_VERSION, WT_SESSION, TERM_PROGRAM, XTERM_VERSION or MLTERM is set, as the
+// common emulators set them.
 ColorMode choose_color_mode(int colors, int pairs, const char* (*get)(const char*));
 
 // The ANSI number of a DOS color 0-15.

@@ -5,6 +5,7 @@
 #include "terminal/key_codes.h"
 
 #include <cstring>
+#include <poll.h>
 
 void HeadlessTerminal::key(uint16_t code) {
     keys({code});
@@ -57,6 +58,13 @@ void HeadlessTerminal::present(const uint8_t* cells, int col, int row, CursorSha
 std::vector<InputEvent> HeadlessTerminal::wait_input(int64_t deadline_ms) {
     ++waits;
     std::vector<InputEvent> events;
+    // The program's own descriptors are real ones: readable now, the wait ends at once.
+    ready_descriptors.clear();
+    for (int fd : watched_descriptors) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) ready_descriptors.push_back(fd);
+    }
+    if (!ready_descriptors.empty()) return events;
     for (;;) {
         if (script.empty()) {
             if (deadline_ms < 0) throw ScriptEnded{};

@@ -40,7 +40,8 @@ class HeadlessTerminal : public Terminal {
     // A termination signal that has come (0: none); act_on_signals ends the run on it.
     int pending_signal = 0;
 
-    // Script steps, taken one per wait: a key (or a burst of keys arriving together), a
+    // Script steps, taken one per wait (a wait that finds one of the watched descriptors
+    // readable takes none): a key (or a burst of keys arriving together), a
     // mouse press at a cell, a pointer move, or time passing without input.
     void key(uint16_t code);
     void keys(const std::vector<uint16_t>& burst); // arrive together, in one wait

@@ -141,6 +141,14 @@ uint16_t keypad_key(char ch) {
     return ascii_key_code(uint8_t(ch));
 }
 
+// Alt with a key, as Esc and the key in one read. Alt-1 and Alt-2 are F1 and F2, for
+// terminals that keep the function keys for themselves (F1 opens their own manual).
+uint16_t alt_digit_or_key_code(uint8_t ch) {
+    if (ch == '1') return KEY_CODE_F1;
+    if (ch == '2') return make_key(SCAN_F2, 0);
+    return alt_key_code(ch);
+}
+
 bool is_char(const TermInput& item, uint32_t low, uint32_t high) {
     return item.kind == TermInput::character && item.value >= low && item.value <= high;
 }
@@ -246,9 +254,13 @@ uint16_t sequence_key_code(const std::vector<TermInput>& items, size_t start, si
         return modified_cursor_key(KEY_CODE_END, mod);
     case 'Z':
         return make_key(0x0F, 0); // Shift-Tab
+    case 'R':
+        // CSI row ; col R is the terminal's report of the cursor's place, no key; so
+        // F3 with Shift, Ctrl or Alt as xterm sends it can't be told from it.
+        if (count == 1 && any) return 0;
+        return modified_function_key(3, mod);
     case 'P':
     case 'Q':
-    case 'R':
     case 'S':
         return modified_function_key(int(final - 'P') + 1, mod);
     case '~':
@@ -362,6 +374,8 @@ bool ends_in_partial_escape(const std::vector<TermInput>& items) {
 
 uint16_t character_key_code(uint32_t ch) {
     if (ch == 0) return make_key(0x03, 0); // Ctrl-@ / Ctrl-Space
+    // A line feed is what some terminals' keypad Enter sends (alacritty's): Enter.
+    if (ch == 10) return KEY_CODE_ENTER;
     if (ch < 128) return ascii_key_code(uint8_t(ch));
     // Beyond ASCII: the code page 437 character that looks the same, else 255; either
     // way a character above 126, which no field takes.
@@ -412,7 +426,7 @@ std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& item
             const TermInput& next = items[i + 1];
             uint16_t alt = 0;
             if (next.kind == TermInput::character && next.value < 128)
-                alt = alt_key_code(uint8_t(next.value));
+                alt = alt_digit_or_key_code(uint8_t(next.value));
             else if (next.kind == TermInput::keypad)
                 alt = keypad_key_code(int(next.value), next.name, true);
             if (alt) {

@@ -14,6 +14,13 @@ ColorMode output_start(ColorMode mode);
 // Runs call, an ncurses call that writes (keypad() sends the set-up ncurses has kept so
 // far), with what it writes held back for the head of the writer's first bytes.
 void output_hold_ncurses(void (*call)());
+// Sends bytes at once, after what ncurses' set-up has left held back.
+void output_send_now(const std::string& bytes);
+// After the terminal's answers have been read: the crash handler's bytes for the cursor's
+// shape follow what the terminal reported.
+void keep_crash_shape_current();
+// Takes every copy of bytes out of what ncurses' set-up has left held back.
+void output_drop_held(const std::string& bytes);
 // Hands ncurses the cells that changed since the last call (all of them after
 // output_invalidate), places and shapes the cursor, and sends it all in one update.
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);
@@ -24,7 +31,8 @@ void output_show_lines(const std::vector<std::string>& lines);
 // has no alternate screen to leave.
 void output_finish();
 // The bytes that give the terminal back after a crash, when ncurses can no longer be
-// called: leave the alternate screen, normal cursor, plain attributes, no mouse reports.
+// called: leave the alternate screen, normal cursor, plain attributes, no mouse reports
+// (a field's cursor shape is undone by set_crash_shape_reset's bytes).
 std::string output_emergency_reset();
 
 // resize.cpp: the terminal's size.
@@ -51,6 +59,9 @@ std::vector<std::string> size_notice(int cols, int rows, bool at_start);
 void save_terminal_modes();
 // Installed after ncurses has set up its own; reset holds the emergency reset bytes.
 void install_signal_handlers(const std::string& reset);
+// The bytes that give the terminal its own cursor shape back after a crash, kept while a
+// field's shape is on the terminal (empty: none to send).
+void set_crash_shape_reset(const std::string& bytes);
 void remove_signal_handlers();
 // Readable when a signal has come; the input wait watches it.
 int signal_wake_fd();
@@ -64,3 +75,12 @@ bool take_suspend();
 void stop_now();
 // Whether the window size has changed since the last call.
 bool take_resize();
+
+// charset_probe.cpp: asking the terminal how it draws, where the locale can't tell.
+enum class ProbedCharset : uint8_t { unknown, utf8, narrow };
+// Writes é (C3 A9 in UTF-8: no byte of it is a control to a terminal of 8-bit characters)
+// at the start of the terminal's last row, which the first frame clears, and asks where the
+// cursor went: one column on is a UTF-8 terminal, two one that takes each byte as a
+// character. unknown when no answer came within timeout_ms. Keys typed meanwhile stay for
+// the input.
+ProbedCharset probe_terminal_charset(int timeout_ms);

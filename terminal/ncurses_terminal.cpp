@@ -19,6 +19,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <string>
 #include <term.h>
 #include <unistd.h>
 #include <utility>
@@ -76,17 +77,37 @@ void restore_at_exit() {
     if (the_terminal.is_open()) the_terminal.restore();
 }
 
-// The locale's character set decides how the cells are drawn (narrow_glyphs.h). The
-// plain C locale is the usual sign of no locale set up at all rather than of a terminal
-// that can't show UTF-8, so that one is taken as UTF-8, unless TAMSETUP_CHARSET asks for
-// the drawing without UTF-8.
-void choose_locale() {
+// How long the terminal may take to say how it draws, before the first screen.
+constexpr int CHARSET_PROBE_MS = 150;
+
+// The locale the program started in, when it was one of plain ASCII taken as UTF-8.
+std::string ascii_locale;
+
+// The locale's character set decides how the cells are drawn (narrow_glyphs.h). A locale
+// of plain ASCII (C, POSIX) is the usual sign of no locale set up at all, and says nothing
+// about the terminal: it is taken as UTF-8 unless TAMSETUP_CHARSET asks for the drawing
+// without UTF-8. True when the terminal is to be asked how it draws: in such a locale,
+// with TAMSETUP_CHARSET naming no drawing.
+bool choose_locale() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     const char* forced = std::getenv("TAMSETUP_CHARSET");
+    const bool chosen = forced && (choose_charset(forced, "UTF-8") != Charset::utf8 ||
+                                   choose_charset(forced, "") == Charset::utf8);
     const bool narrow = forced && choose_charset(forced, "UTF-8") != Charset::utf8;
-    if (!narrow && codeset && std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (narrow || !codeset || std::strcmp(codeset, "ANSI_X3.4-1968") != 0) return false;
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    ascii_locale = name ? name : "C";
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    return !chosen;
+}
+
+// The terminal's word on the drawing in a locale of plain ASCII: a terminal that takes
+// each byte as a character gets the drawing without UTF-8 (the locale's own set, which is
+// ASCII, and the line-drawing set); no answer keeps UTF-8.
+void follow_probed_charset() {
+    if (probe_terminal_charset(CHARSET_PROBE_MS) == ProbedCharset::narrow)
+        std::setlocale(LC_CTYPE, ascii_locale.c_str());
 }
 
 bool refuse(const char* why, const char* term = nullptr) {
@@ -113,7 +134,7 @@ bool NcursesTerminal::open() {
     del_curterm(cur_term);
     if (!addressable) return refuse("the terminal cannot place the cursor", term);
 
-    choose_locale();
+    const bool ask_charset = choose_locale();
     save_terminal_modes();
     choose_size_source();
     screen = newterm(term, stdout, stdin);
@@ -122,7 +143,9 @@ bool NcursesTerminal::open() {
     std::atexit(restore_at_exit);
 
     output_hold_ncurses(set_keypad_mode);
+    if (keypad_stays_numeric()) output_drop_held(APPLICATION_KEYPAD);
     set_terminal_input_modes();
+    if (ask_charset) follow_probed_charset();
     const bool color = has_colors() && start_color() == OK;
     mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0,
                              [](const char* name) -> const char* { return std::getenv(name); });
@@ -228,6 +251,8 @@ void NcursesTerminal::suspend() {
         wnoutrefresh(stdscr);
         doupdate();
     }
+    // The keypad's and cursor keys' modes again: ncurses leaves them as endwin did.
+    output_send_now(keypad_mode_bytes());
     if (mouse) switch_mouse_reporting(true);
 }
 
@@ -259,6 +284,7 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
     // One pass costs one poll and, when the terminal has something, one read of all of
     // it; the wake pipe is read only when a signal has written to it.
     bool woken = false;
+    ready_descriptors.clear();
     for (;;) {
         // A resize returns too, so that the program goes on at once at the new size.
         if (handle_signals(woken)) return events;
@@ -274,12 +300,24 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
         const int held = held_input_wait_ms();
         const bool hold_first = held >= 0 && (timeout < 0 || held < timeout);
         if (hold_first) timeout = held;
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-        const int ready = poll(fds, signal_wake_fd() >= 0 ? 2 : 1, timeout);
+        // The terminal, the wake pipe (poll passes over a descriptor of -1) and the
+        // program's own descriptors.
+        static std::vector<struct pollfd> fds; // kept, so that a wait allocates nothing
+        fds.assign({{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}});
+        for (int fd : watched_descriptors) fds.push_back({fd, POLLIN, 0});
+        const int ready = poll(fds.data(), nfds_t(fds.size()), timeout);
         woken = ready > 0 && (fds[1].revents & POLLIN);
         if (ready > 0 && fds[0].revents) {
             // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
             if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
+            keep_crash_shape_current();
+        }
+        for (size_t k = 2; ready > 0 && k < fds.size(); ++k)
+            if (fds[k].revents) ready_descriptors.push_back(fds[k].fd);
+        // The program reads its own descriptors; what the terminal brought goes with them.
+        if (!ready_descriptors.empty()) {
+            if (!handle_signals(woken)) take_input(events);
+            return events;
         }
         // Slept to the deadline, or as long as it seemed: the program works out its due
         // times afresh, which also catches a clock set back meanwhile. (A sleep that only

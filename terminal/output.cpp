@@ -3,6 +3,7 @@
 #include "terminal/cp437.h"
 #include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
+#include "terminal/terminal_replies.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,11 +35,12 @@ ColorMode color_mode;
 uint8_t shown[SCREEN_BYTES]; // what the terminal shows, as cells
 bool shown_valid;
 
-enum class CursorState : uint8_t { unknown, hidden, normal, block };
+enum class CursorState : uint8_t { unknown, hidden, normal, underline, block };
 CursorState cursor_state = CursorState::unknown;
 // Whether the terminal takes DECSCUSR (CSI n SP q) for the cursor's shape: terminals of
 // the xterm family do, though their terminfo rarely says so (capability Ss).
 bool shape_sequences;
+// Whether a field's shape is on the terminal in place of the terminal's own.
 bool shape_changed;
 
 // The terminal's state as the writer last left it; -1 where it is not known. The row is
@@ -473,14 +475,54 @@ void put_cell_char(std::string& out, uint8_t ch) {
 }
 
 void send_shape(std::string& out, int decscusr) {
-    if (!shape_sequences) return;
     const char* ss = string_cap("Ss");
     if (ss) {
         put_cap(out, tiparm(ss, decscusr));
     } else {
         append_csi(out, std::to_string(decscusr), " q");
     }
+}
+
+// What gives the terminal its own shape back after a field's: the one it reported when
+// asked at start, else the description's Se, else the terminal's default (DECSCUSR 0).
+std::string own_shape() {
+    std::string out;
+    if (terminal_replies.cursor_style >= 0) {
+        send_shape(out, terminal_replies.cursor_style);
+    } else if (const char* se = string_cap("Se")) {
+        put_cap(out, se);
+    } else {
+        append_csi(out, "0", " q");
+    }
+    return out;
+}
+
+// The style the crash handler's bytes give back; -2 before any.
+int crash_shape_style = -2;
+
+// While a field's shape is on, the crash handler gives the terminal's own back: as known
+// now (the terminal's answer may come after the field's shape went out).
+void follow_reported_shape() {
+    if (!shape_changed || crash_shape_style == terminal_replies.cursor_style) return;
+    crash_shape_style = terminal_replies.cursor_style;
+    set_crash_shape_reset(own_shape());
+}
+
+// A field's cursor shape (DECSCUSR 4 a steady underline, 2 a steady block), where the
+// terminal takes shapes.
+void send_field_shape(std::string& out, int decscusr) {
+    if (!shape_sequences) return;
+    send_shape(out, decscusr);
     shape_changed = true;
+    follow_reported_shape();
+}
+
+void restore_shape(std::string& out) {
+    if (!shape_changed) return;
+    shape_changed = false;
+    out += own_shape();
+    crash_shape_style = -2;
+    set_crash_shape_reset({});
 }
 
 void set_cursor_state(std::string& out, CursorState state) {
@@ -492,14 +534,18 @@ void set_cursor_state(std::string& out, CursorState state) {
         break;
     case CursorState::normal:
         put_cap(out, caps.cnorm);
-        send_shape(out, 0); // the terminal's own cursor
+        restore_shape(out); // the terminal's own cursor
+        break;
+    case CursorState::underline:
+        put_cap(out, caps.cnorm);
+        send_field_shape(out, 4); // a steady underline
         break;
     case CursorState::block:
         // Where the shape has its own sequence, cvvis (on xterm a blinking cursor, in
         // one sequence with the visibility that some terminals take only the first
         // parameter of) is not needed.
         put_cap(out, shape_sequences || !caps.cvvis ? caps.cnorm : caps.cvvis);
-        send_shape(out, 2); // a steady block
+        send_field_shape(out, 2); // a steady block
         break;
     case CursorState::unknown:
         break;
@@ -599,6 +645,9 @@ void forget_terminal() {
 ColorMode output_start(ColorMode mode) {
     cursor_state = CursorState::unknown;
     shape_sequences = capability("Ss") || xterm_family();
+    // The terminal's own cursor style, asked for (DECRQSS for DECSCUSR) so that it can be
+    // put back after a field's; the answer is taken from the input whenever it comes.
+    if (shape_sequences) held_setup += "\033P$q q\033\\";
     read_caps();
     // The 16-color codes go only where the colors are plain SGR sequences.
     if (mode == ColorMode::bright_sgr && !caps.ansi_sgr) mode = ColorMode::ansi8;
@@ -618,6 +667,15 @@ ColorMode output_start(ColorMode mode) {
 
 void output_hold_ncurses(void (*call)()) {
     take_ncurses_output(held_setup, call);
+}
+
+void output_send_now(const std::string& bytes) {
+    send(bytes);
+}
+
+void output_drop_held(const std::string& bytes) {
+    for (size_t at; !bytes.empty() && (at = held_setup.find(bytes)) != std::string::npos;)
+        held_setup.erase(at, bytes.size());
 }
 
 void output_invalidate() {
@@ -678,9 +736,10 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= rows_off &&
                            cursor_row < SCREEN_ROWS;
     if (on_screen) move_to(out, cursor_col, cursor_row, cells);
-    set_cursor_state(out, !on_screen                    ? CursorState::hidden
-                          : shape == CursorShape::block ? CursorState::block
-                                                        : CursorState::normal);
+    set_cursor_state(out, !on_screen                        ? CursorState::hidden
+                          : shape == CursorShape::block     ? CursorState::block
+                          : shape == CursorShape::underline ? CursorState::underline
+                                                            : CursorState::normal);
     if (!out.empty()) send(out);
 }
 
@@ -707,7 +766,7 @@ void output_finish() {
     std::string out;
     if (!caps.utf8 && alternate != Alternate::off) put_cap(out, caps.rmacs);
     put_cap(out, caps.sgr0);
-    if (shape_changed) send_shape(out, 0);
+    restore_shape(out);
     put_cap(out, caps.cnorm);
     if (!capability("smcup")) {
         // No alternate screen (the Linux console): leave a clear screen, cursor home.
@@ -729,7 +788,10 @@ std::string output_emergency_reset() {
     add("sgr0");
     add("rmkx"); // cursor and keypad keys back in their normal mode, as endwin leaves them
     add("cnorm");
-    if (shape_sequences) reset += "\033[0 q";
     add("rmcup");
     return reset;
+}
+
+void keep_crash_shape_current() {
+    follow_reported_shape();
 }

@@ -19,6 +19,9 @@ volatile sig_atomic_t suspend_asked;
 int wake_pipe[2] = {-1, -1};
 char crash_reset[512];
 size_t crash_reset_length;
+// The terminal's own cursor shape, while a field's is on the terminal.
+char crash_shape[64];
+volatile sig_atomic_t crash_shape_length;
 struct termios saved_termios;
 bool termios_saved;
 
@@ -50,6 +53,8 @@ void on_suspend(int) {
 // same signal (the handler was installed to reset itself to the default).
 void on_crash(int sig) {
     if (crash_reset_length) (void)!write(STDOUT_FILENO, crash_reset, crash_reset_length);
+    if (crash_shape_length > 0)
+        (void)!write(STDOUT_FILENO, crash_shape, size_t(crash_shape_length));
     if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     raise(sig);
 }
@@ -103,6 +108,13 @@ void install_signal_handlers(const std::string& reset) {
     set_handler(SIGWINCH, on_resize, SA_RESTART);
     set_handler(SIGTSTP, on_suspend, SA_RESTART);
     for (int sig : CRASH_SIGNALS) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
+}
+
+void set_crash_shape_reset(const std::string& bytes) {
+    crash_shape_length = 0;
+    if (bytes.size() > sizeof crash_shape) return;
+    std::memcpy(crash_shape, bytes.data(), bytes.size());
+    crash_shape_length = sig_atomic_t(bytes.size());
 }
 
 void remove_signal_handlers() {

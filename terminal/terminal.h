@@ -23,10 +23,17 @@ struct Terminal {
     // Hands over the cells that changed since the last call, the cursor and its shape.
     virtual void present(const uint8_t* cells, int cursor_col, int cursor_row,
                          CursorShape shape) = 0;
-    // Sleeps until input arrives or the wall clock reaches deadline_ms (milliseconds
-    // since the epoch; negative: no deadline), then returns all decoded input, in order.
-    // Returns at once when input is already available or the deadline has passed.
+    // Sleeps until input arrives, one of watched_descriptors can be read, or the wall
+    // clock reaches deadline_ms (milliseconds since the epoch; negative: no deadline),
+    // then returns all decoded input, in order. Returns at once when input is already
+    // available or the deadline has passed.
     virtual std::vector<InputEvent> wait_input(int64_t deadline_ms) = 0;
+    // Descriptors of the program's own (a file watch) that each wait watches beside the
+    // terminal; the terminal only polls them and never reads them. Each wait leaves in
+    // ready_descriptors those it found readable (empty when none), for the program to
+    // read.
+    std::vector<int> watched_descriptors;
+    std::vector<int> ready_descriptors;
     // Wall clock in milliseconds since the epoch.
     virtual int64_t now_ms() = 0;
 

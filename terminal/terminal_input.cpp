@@ -3,6 +3,8 @@
 // for its rest. Decoding what was read is key_decoder.cpp's.
 #include "terminal/terminal_input.h"
 
+#include "terminal/terminal_replies.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,6 +25,9 @@ namespace {
 constexpr int ESC_DELAY_MS = 25;
 // How much longer the rest of a cut-off escape sequence may take.
 constexpr int ESCAPE_REST_MS = 25;
+// How long the rest of a cut-off reply of the terminal may take: no key is lost by
+// waiting, since a key typed meanwhile comes after the reply's bytes.
+constexpr int REPLY_REST_MS = 500;
 
 // ncurses switches the terminal to application cursor keys (ESC O A), and terminfo
 // names only those; terminals that ignore the switch send ESC [ A. And Home, End and the
@@ -102,6 +107,24 @@ void set_keypad_mode() {
     keypad(stdscr, TRUE);
 }
 
+bool keypad_stays_numeric() {
+    const char* term = termname();
+    if (!term) return false;
+    const std::string name = term;
+    return name.starts_with("rxvt") || name == "st" || name.starts_with("st-") ||
+           name.starts_with("mlterm");
+}
+
+std::string keypad_mode_bytes() {
+    const char* smkx = tigetstr("smkx");
+    if (!smkx || smkx == (const char*)-1) return {};
+    std::string bytes = smkx;
+    if (keypad_stays_numeric())
+        for (size_t at; (at = bytes.find(APPLICATION_KEYPAD)) != std::string::npos;)
+            bytes.erase(at, 2);
+    return bytes;
+}
+
 namespace {
 
 // Bytes read from the terminal and not yet handed on: at most the start of an escape
@@ -110,6 +133,7 @@ unsigned char pending[4096];
 size_t pending_length;
 int64_t held_since_ms = -1; // when the held-back bytes came; -1: none held
 size_t held_length;         // how many of the pending bytes were held back then
+bool held_reply;            // what is held back is the start of a reply of the terminal
 
 int64_t monotonic_ms() {
     struct timespec ts;
@@ -121,7 +145,7 @@ int64_t monotonic_ms() {
 // the environment is the user's own choice) and a little more for a slow link, so a
 // lone Esc comes after about 50 ms.
 int hold_ms() {
-    return get_escdelay() + ESCAPE_REST_MS;
+    return held_reply ? REPLY_REST_MS : get_escdelay() + ESCAPE_REST_MS;
 }
 
 // The key the terminal's description (and the spellings added above) gives a sequence
@@ -144,10 +168,13 @@ size_t keypad_sequence(const unsigned char* bytes, size_t length, int& code, boo
     return 0;
 }
 
-// Where the pending bytes stop being complete input: at the start of an escape sequence
-// that has not ended yet (one the terminal's description names, or one the decoder
-// knows by its form, such as a mouse report), or of a character cut off.
+// Where the pending bytes stop being complete input: at the start of a reply of the
+// terminal or an escape sequence that has not ended yet (one the terminal's description
+// names, or one the decoder knows by its form, such as a mouse report), or of a
+// character cut off.
 size_t complete_length() {
+    const size_t reply = unfinished_reply_start(pending, pending_length);
+    if (reply < pending_length) return reply;
     size_t esc = pending_length;
     for (size_t k = pending_length; k-- > 0 && pending_length - k <= 16;)
         if (pending[k] == 27) {
@@ -223,6 +250,11 @@ TerminalRead read_terminal_bytes(int fd) {
     ssize_t n = ::read(fd, pending + pending_length, sizeof pending - pending_length);
     if (n > 0) {
         pending_length += size_t(n);
+        const size_t held_before = held_length;
+        pending_length = remove_terminal_replies(pending, pending_length, &held_length);
+        // Held-back bytes that were a reply's start have come whole and gone: what is
+        // left waits afresh.
+        if (held_length < held_before) held_since_ms = -1;
         return TerminalRead::data;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return TerminalRead::nothing;
@@ -234,12 +266,20 @@ void take_terminal_input(std::vector<TermInput>& items) {
     const int64_t now = monotonic_ms();
     const bool waited = held_since_ms >= 0 && now - held_since_ms >= hold_ms();
     // Bytes that waited their time go alone: a key typed after a lone Esc is no Alt key.
+    // A reply's start whose rest never came is dropped rather than typed; but a lone ESC P
+    // is Alt with P from the keyboard.
     const size_t used = waited ? held_length : complete_length();
-    items_of_pending(items, used);
+    size_t typed = used;
+    if (waited && held_reply) {
+        typed = unfinished_reply_start(pending, used);
+        if (used - typed == 2 && pending[typed + 1] == 'P') typed = used;
+    }
+    items_of_pending(items, typed);
     std::memmove(pending, pending + used, pending_length - used);
     pending_length -= used;
     if (waited || held_since_ms < 0 || used > 0) held_since_ms = now;
     held_length = pending_length;
+    held_reply = unfinished_reply_start(pending, pending_length) < pending_length;
     if (pending_length == 0) held_since_ms = -1;
 }
 
@@ -251,6 +291,7 @@ int held_input_wait_ms() {
 
 void forget_terminal_input() {
     pending_length = held_length = 0;
+    held_reply = false;
     held_since_ms = -1;
 }
 

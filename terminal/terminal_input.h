@@ -5,12 +5,23 @@
 #pragma once
 #include "terminal/key_decoder.h"
 
+#include <string>
 #include <vector>
 
 // The keypad's application mode, in which ncurses names the cursor and function keys; it
 // sends what ncurses has kept of the terminal's set-up so far. First: ncurses reads the
 // description's keys when the mode is first set, over any defined before.
 void set_keypad_mode();
+// Terminals whose application keypad sends its own sequences (ESC O x ...) whatever
+// NumLock says, so that with NumLock off the keypad's arrows would type digits
+// (rxvt-unicode, st, mlterm, by their descriptions): their keypad is left in its numeric
+// mode, where NumLock on types digits and NumLock off sends the cursor keys. What sets the
+// application keypad (ESC =) is then taken out of what ncurses sends.
+bool keypad_stays_numeric();
+constexpr const char* APPLICATION_KEYPAD = "\033=";
+// The description's smkx, less ESC = where the keypad stays numeric: the modes to set
+// again when the program comes back from a suspend (ncurses' endwin sent rmkx).
+std::string keypad_mode_bytes();
 // Raw mode (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as characters), no echo, the keys'
 // sequences named and a short Esc delay, on ncurses' current screen.
 void set_terminal_input_modes();

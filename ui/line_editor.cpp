@@ -86,6 +86,9 @@ char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const
     int cursor = 0;
     bool insert = false;
     set_cursor_pos(start, row);
+    // The field's overwrite cursor, the PC's normal underline: where the terminal shows
+    // shapes, a field's cursor is told from the terminal's own one outside fields.
+    set_cursor_shape(CursorShape::underline);
 
     for (;;) {
         const InputWake event = wait_for_input();
@@ -94,7 +97,7 @@ char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const
                                               : uint16_t(read_key(0));
         const uint8_t ch = key_char(code);
         if (ch == CHAR_ENTER || ch == CHAR_ESC) {
-            if (insert) set_cursor_shape(CursorShape::normal);
+            set_cursor_shape(CursorShape::normal);
             if (ch == CHAR_ESC) return nullptr;
             edit_buffer[length] = 0;
             return edit_buffer;
@@ -142,7 +145,7 @@ char* edit_line(int16_t col, int16_t row, int16_t attr, const char* label, const
             case SCAN_INS:
                 if (cursor != length) {
                     insert = !insert;
-                    set_cursor_shape(insert ? CursorShape::block : CursorShape::normal);
+                    set_cursor_shape(insert ? CursorShape::block : CursorShape::underline);
                 }
                 break;
             case SCAN_DEL:

@@ -100,9 +100,9 @@ int color_index(const VTermColor& color, bool foreground) {
 std::vector<std::string> child_environment(const PtyOptions& options) {
     // The variables by which the program tells the terminal's colors and character set.
     std::vector<std::string> names = {
-        "TERM",         "LINES",           "COLUMNS",         "ESCDELAY",        "LC_ALL",
-        "TMUX",         "COLORTERM",       "VTE_VERSION",     "KONSOLE_VERSION", "WT_SESSION",
-        "TERM_PROGRAM", "TAMSETUP_COLORS", "TAMSETUP_CHARSET"};
+        "TERM",         "LINES",         "COLUMNS",     "ESCDELAY",        "LC_ALL",
+        "TMUX",         "COLORTERM",     "VTE_VERSION", "KONSOLE_VERSION", "WT_SESSION",
+        "TERM_PROGRAM", "XTERM_VERSION", "MLTERM",      "TAMSETUP_COLORS", "TAMSETUP_CHARSET"};
     for (auto& name : options.unset_env) names.push_back(name);
     for (auto& [name, value] : options.env) names.push_back(name);
     std::vector<std::string> env;
@@ -140,6 +140,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     vt = vterm_new(height, width);
     vterm_set_utf8(vt, 1);
     latin1 = !options.utf8;
+    hold_replies = options.replies == Replies::held;
     screen = vterm_obtain_screen(vt);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_set_callbacks(screen, &screen_callbacks, this);
@@ -176,7 +177,17 @@ PtySession::~PtySession() {
 // What the emulator sends back: answers to the program's queries, and the keys of
 // send_key and send_char.
 void PtySession::answer(const char* bytes, size_t len) {
+    if (feeding && hold_replies) {
+        held.append(bytes, len);
+        return;
+    }
     if (master >= 0 && !has_exited) send(std::string_view(bytes, len));
+}
+
+std::string PtySession::take_held_replies() {
+    std::string replies;
+    replies.swap(held);
+    return replies;
 }
 
 void PtySession::send(std::string_view bytes) {
@@ -277,7 +288,9 @@ void PtySession::feed(const char* bytes, size_t len) {
                 utf8 += char(0x80 | (c & 0x3F));
             }
         }
+        feeding = true;
         vterm_input_write(vt, utf8.data(), utf8.size());
+        feeding = false;
         return;
     }
     // libvterm decodes a UTF-8 character cut across two of its inputs wrongly (it shows
@@ -294,7 +307,9 @@ void PtySession::feed(const char* bytes, size_t len) {
         break;
     }
     utf8_carry = text.substr(whole);
+    feeding = true;
     vterm_input_write(vt, text.data(), whole);
+    feeding = false;
 }
 
 // Follows ESC [ ? n ; n ... h / l through the stream, across reads.

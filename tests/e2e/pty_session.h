@@ -106,6 +106,13 @@ enum class Key {
 };
 enum KeyModifier { MOD_NONE = 0, MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4 };
 
+// How the emulator's answers to the program's questions (a cursor position request, a
+// status request) reach the program.
+enum class Replies {
+    at_once, // sent as the emulator makes them
+    held,    // kept for the test, which sends them (or not) when it likes: held_replies()
+};
+
 struct PtyOptions {
     std::string cwd;                                      // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env; // added or replaced
@@ -115,6 +122,7 @@ struct PtyOptions {
     int rows = 25;
     bool reports_size = true; // false: the pty says 0x0, as some serial lines do
     bool utf8 = true;         // false: the emulator is a Latin-1 terminal
+    Replies replies = Replies::at_once;
 };
 
 // One cell as the emulator shows it.
@@ -191,6 +199,9 @@ class PtySession {
     bool mouse_reporting() const {
         return private_mode(1000) || private_mode(1002) || private_mode(1003);
     }
+    // With Replies::held: the emulator's answers so far that the test has not taken.
+    const std::string& held_replies() const { return held; }
+    std::string take_held_replies();
     bool private_mode(int mode) const; // last DEC private mode set (h) or reset (l)
     bool mode_ever_set(int mode) const;
     const std::string& output() const { return transcript; } // every byte received
@@ -216,6 +227,9 @@ class PtySession {
     VTermScreen* screen = nullptr;
     std::string transcript;
     bool latin1 = false;
+    bool hold_replies = false;
+    bool feeding = false; // the emulator is reading the program's output (its answers are replies)
+    std::string held;
     // DEC private mode tracking.
     std::vector<std::pair<int, bool>> modes; // mode, currently set
     std::vector<int> modes_seen;

@@ -61,7 +61,8 @@ void expect_terminal_given_back(const PtySession& s) {
         EXPECT_TRUE(s.private_mode(25));
     }
     // A cursor shape of the program's own (the line editor's block) gives way to the
-    // terminal's default shape at the end.
+    // terminal's own at the end, after a crash too: the shape the terminal reported when
+    // asked at start (libvterm's blinking block, 1).
     const std::string& out = s.output();
     size_t last_shape = std::string::npos;
     for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
@@ -71,7 +72,7 @@ void expect_terminal_given_back(const PtySession& s) {
             last_shape = at;
     }
     if (last_shape != std::string::npos) {
-        EXPECT_EQ(out.substr(last_shape, 5), "\x1b[0 q");
+        EXPECT_EQ(out.substr(last_shape, 5), "\x1b[1 q");
     }
 }
 
@@ -189,11 +190,12 @@ TEST_P(ProgramEnding, GivesTheTerminalBackAndWritesOnlyOnQuitAndSave) {
         EXPECT_FALSE(file_exists(path));
     }
     // Nothing else is left in the directory: no temporary file of a save (a core dump of
-    // the crash aside).
+    // the crash aside), and the writers' lock file only where a save took the lock.
     int others = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        if (name != "tamrk.inf" && name.rfind("core", 0) != 0) ++others;
+        const bool lock_file = name == ".tamrk.inf.lock" && c.ending == Ending::quit_and_save;
+        if (name != "tamrk.inf" && !lock_file && name.rfind("core", 0) != 0) ++others;
     }
     EXPECT_EQ(others, 0);
 }

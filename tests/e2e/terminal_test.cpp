@@ -137,20 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ctrl_c", "\x03", 0x2E03}, KeyCase{"ctrl_z", "\x1a", 0x2C1A},
         KeyCase{"ctrl_backslash", "\x1c", 0x2B1C}, KeyCase{"ctrl_s", "\x13", 0x1F13},
         KeyCase{"alt_x", "\x1bx", 0x2D00},
-        KeyCase{"alt_1",
+        KeyCase{"alt_1_is_f1",
                 "\x1b"
                 "1",
-                0x7800},
-        KeyCase{"f1", "\x1bOP", 0x3B00}, KeyCase{"f2", "\x1bOQ", 0x3C00},
-        KeyCase{"f5", "\x1b[15~", 0x3F00}, KeyCase{"f10", "\x1b[21~", 0x4400},
-        KeyCase{"up_application", "\x1bOA", 0x4800}, KeyCase{"up_normal", "\x1b[A", 0x4800},
-        KeyCase{"down", "\x1bOB", 0x5000}, KeyCase{"left_normal", "\x1b[D", 0x4B00},
-        KeyCase{"right", "\x1bOC", 0x4D00}, KeyCase{"home", "\x1bOH", 0x4700},
-        KeyCase{"home_vt220", "\x1b[1~", 0x4700}, KeyCase{"end", "\x1bOF", 0x4F00},
-        KeyCase{"end_vt220", "\x1b[4~", 0x4F00}, KeyCase{"pgup", "\x1b[5~", 0x4900},
-        KeyCase{"pgdn", "\x1b[6~", 0x5100}, KeyCase{"ins", "\x1b[2~", 0x5200},
-        KeyCase{"del", "\x1b[3~", 0x5300}, KeyCase{"ctrl_right", "\x1b[1;5C", 0x7400},
-        KeyCase{"e_acute", "\xc3\xa9", 0x0082}, KeyCase{"euro", "\xe2\x82\xac", 0x00FF}),
+                0x3B00},
+        KeyCase{"alt_2_is_f2",
+                "\x1b"
+                "2",
+                0x3C00},
+        KeyCase{"alt_3",
+                "\x1b"
+                "3",
+                0x7A00},
+        KeyCase{"line_feed_is_enter", "\n", 0x1C0D}, KeyCase{"f1", "\x1bOP", 0x3B00},
+        KeyCase{"f2", "\x1bOQ", 0x3C00}, KeyCase{"f5", "\x1b[15~", 0x3F00},
+        KeyCase{"f10", "\x1b[21~", 0x4400}, KeyCase{"up_application", "\x1bOA", 0x4800},
+        KeyCase{"up_normal", "\x1b[A", 0x4800}, KeyCase{"down", "\x1bOB", 0x5000},
+        KeyCase{"left_normal", "\x1b[D", 0x4B00}, KeyCase{"right", "\x1bOC", 0x4D00},
+        KeyCase{"home", "\x1bOH", 0x4700}, KeyCase{"home_vt220", "\x1b[1~", 0x4700},
+        KeyCase{"end", "\x1bOF", 0x4F00}, KeyCase{"end_vt220", "\x1b[4~", 0x4F00},
+        KeyCase{"pgup", "\x1b[5~", 0x4900}, KeyCase{"pgdn", "\x1b[6~", 0x5100},
+        KeyCase{"ins", "\x1b[2~", 0x5200}, KeyCase{"del", "\x1b[3~", 0x5300},
+        KeyCase{"ctrl_right", "\x1b[1;5C", 0x7400}, KeyCase{"e_acute", "\xc3\xa9", 0x0082},
+        KeyCase{"euro", "\xe2\x82\xac", 0x00FF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, KeysFromTheEmulatorsKeyboard) {
@@ -235,9 +244,10 @@ TEST(Terminal, CursorWhereTheProgramPutsItAndBlockShape) {
     EXPECT_NE(s.output().find("\x1b[2 q"), std::string::npos); // steady block
     s.send("q");
     ASSERT_TRUE(s.wait_exit());
-    // The terminal's own cursor shape comes back.
-    EXPECT_NE(s.output().rfind("\x1b[0 q"), std::string::npos);
-    EXPECT_GT(s.output().rfind("\x1b[0 q"), s.output().find("\x1b[2 q"));
+    // The terminal's own cursor shape comes back: the one libvterm reported when asked
+    // (1, its blinking block).
+    EXPECT_NE(s.output().rfind("\x1b[1 q"), std::string::npos);
+    EXPECT_GT(s.output().rfind("\x1b[1 q"), s.output().find("\x1b[2 q"));
 }
 
 TEST(Terminal, NormalExitGivesTheScreenBack) {
@@ -252,6 +262,16 @@ TEST(Terminal, NormalExitGivesTheScreenBack) {
     expect_terminal_given_back(s);
 }
 
+// The terminal's answer to the question for its cursor's style: a blinking underline.
+constexpr const char* REPORTED_SHAPE = "\x1bP1$r3 q\x1b\\";
+
+// After screen_probe's block cursor, the terminal's own shape as it reported it.
+void expect_reported_shape_back(const PtySession& s) {
+    const size_t own = s.output().rfind("\x1b[3 q");
+    ASSERT_NE(own, std::string::npos) << testing::PrintToString(s.output());
+    EXPECT_GT(own, s.output().rfind("\x1b[2 q"));
+}
+
 struct SignalCase {
     const char* name;
     int sig;
@@ -260,13 +280,18 @@ struct SignalCase {
 class TerminationSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminationSignal, RestoresTheTerminalAndExitsWith128PlusSignal) {
-    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
+    PtyOptions options;
+    options.replies = Replies::held;
+    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q}, options);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.send(REPORTED_SHAPE);
+    ASSERT_TRUE(s.wait_input_taken());
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_code(), 128 + GetParam().sig) << s.dump();
     expect_terminal_given_back(s);
+    expect_reported_shape_back(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminationSignal,
@@ -287,14 +312,18 @@ TEST(Terminal, CrashRestoresTheTerminalAndDiesOfTheSignal) {
 class CrashSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfIt) {
-    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q});
+    PtyOptions options;
+    options.replies = Replies::held;
+    PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q}, options);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
+    s.send(REPORTED_SHAPE);
+    ASSERT_TRUE(s.wait_input_taken());
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_signal(), GetParam().sig) << s.dump();
     expect_terminal_given_back(s);
-    EXPECT_GT(s.output().rfind("\x1b[0 q"), s.output().rfind("\x1b[2 q")); // cursor shape too
+    expect_reported_shape_back(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, CrashSignal,

@@ -1,9 +1,11 @@
 // Saving as compare-and-swap: the file is written only when it holds what was read, seen
 // byte for byte (a same-size edit with its time put back included) and by name (a file
 // renamed over it, a link swapped to another file); and the writers' lock, which leaves
-// nothing beside the file and ends with its holder.
-#include "settings/compare_and_swap.h"
+// nothing beside the file but its lock file and ends with its holder.
+#include "safekeeping/safe_write.h"
 #include "safekeeping/save_lock.h"
+#include "settings/compare_and_swap.h"
+#include "settings/file_status.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
@@ -40,7 +42,7 @@ TEST_F(Swap, UnchangedFileIsWritten) {
     poll_period = 43;
     ASSERT_EQ(save_unless_changed(now), SwapResult::written);
     EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 43);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{".tamrk.inf.lock", "tamrk.inf"}));
 }
 
 // Same size, same modification time: only the bytes tell.
@@ -145,13 +147,32 @@ TEST_F(Swap, SwappedLinkIsAChange) {
     }
 }
 
-// The lock excludes a second writer, in this process or another, and leaves no file.
-TEST_F(Swap, LockExcludesOtherWritersAndLeavesNothing) {
+// A write in place that failed part way left this program's own bytes: the next save
+// expects them, and writes, rather than take them for another program's change.
+TEST_F(Swap, PartlyWrittenFileIsNoChangeForTheNextSave) {
+    ASSERT_EQ(link(path.c_str(), dir.file("other.inf").c_str()), 0); // written in place
+    settings_fsync_call = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    DiskState now;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::failed);
+    EXPECT_EQ(save_failure, SaveFailure::partly_written);
+    EXPECT_EQ(errno, EIO);
+    reset_safe_write_state();
+    poll_period = 43;
+    ASSERT_EQ(save_unless_changed(now), SwapResult::written);
+    EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 43);
+}
+
+// The lock excludes a second writer, in this process or another, and leaves nothing
+// beside the file but its own lock file, empty and unreadable.
+TEST_F(Swap, LockExcludesOtherWritersAndLeavesOnlyItsLockFile) {
     const int dir_fd = loaded_settings.location.dir_fd;
     SaveLock held;
-    ASSERT_TRUE(take_save_lock(dir_fd, held));
+    ASSERT_EQ(take_save_lock(dir_fd, "tamrk.inf", held), LockOutcome::taken);
     SaveLock second;
-    EXPECT_FALSE(take_save_lock(dir_fd, second, 0));
+    EXPECT_EQ(take_save_lock(dir_fd, "tamrk.inf", second, 0), LockOutcome::busy);
     EXPECT_EQ(errno, EWOULDBLOCK);
     const ChildOutcome child = run_in_child(
         [] {
@@ -163,20 +184,26 @@ TEST_F(Swap, LockExcludesOtherWritersAndLeavesNothing) {
     EXPECT_EQ(child.result, int(SwapResult::failed)) << "the other writer waited, then gave up";
     EXPECT_EQ(child.error, EWOULDBLOCK);
     EXPECT_EQ(read_bytes(path), original);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{".tamrk.inf.lock", "tamrk.inf"}));
+    struct stat lock_file {};
+    ASSERT_EQ(lstat(dir.file(".tamrk.inf.lock").c_str(), &lock_file), 0);
+    EXPECT_TRUE(S_ISREG(lock_file.st_mode));
+    EXPECT_EQ(lock_file.st_size, 0);
+    EXPECT_EQ(lock_file.st_mode & 0444, 0u) << "nobody may open it for reading";
     release_save_lock(held);
-    EXPECT_TRUE(take_save_lock(dir_fd, second, 0));
+    EXPECT_EQ(take_save_lock(dir_fd, "tamrk.inf", second, 0), LockOutcome::taken);
     release_save_lock(second);
 }
 
-// A directory the user may write and search but not read can't be locked (the lock needs
-// a descriptor opened for reading): the save goes ahead on the compare alone, and the
-// compare still sees another program's change.
-TEST_F(Swap, UnreadableDirectoryIsComparedWithoutTheLock) {
+// A directory the user may write and search but not read is locked as any other: the
+// lock file is made and opened through the directory opened as a path, and a change by
+// another program is still seen.
+TEST_F(Swap, UnreadableDirectoryGetsTheLock) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory its user can't read";
     ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
     const std::string wx = dir.file("wx");
-    ASSERT_EQ(mkdir(wx.c_str(), 0733), 0);
+    ASSERT_EQ(mkdir(wx.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(wx.c_str(), 0733), 0); // past the umask
     const std::string file = wx + "/t.inf";
     write_bytes(file, original);
     ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
@@ -186,15 +213,19 @@ TEST_F(Swap, UnreadableDirectoryIsComparedWithoutTheLock) {
         const ChildOutcome child = run_unprivileged([&] {
             name_settings_file(file);
             load_settings();
+            if (!loaded_settings.location.dir_path_only) return 11;
             SaveLock lock;
-            if (take_save_lock(loaded_settings.location.dir_fd, lock, 0) || errno != EACCES)
+            if (take_save_lock(loaded_settings.location.dir_fd, "t.inf", lock, 0) !=
+                LockOutcome::taken)
                 return 10;
+            release_save_lock(lock);
             poll_period = 42;
             if (other_program_writes) write_bytes(file, other_program_bytes());
             DiskState now;
             return int(save_unless_changed(now));
         });
-        ASSERT_NE(child.result, 10) << "the lock was taken, or failed for another reason";
+        ASSERT_NE(child.result, 11) << "the directory was readable after all";
+        ASSERT_NE(child.result, 10) << "the lock was not taken: " << strerror(child.error);
         if (other_program_writes) {
             EXPECT_EQ(child.result, int(SwapResult::changed));
             EXPECT_EQ(read_bytes(file), other_program_bytes());
@@ -203,6 +234,9 @@ TEST_F(Swap, UnreadableDirectoryIsComparedWithoutTheLock) {
             EXPECT_EQ(get_word(read_bytes(file), OFF_POLL_PERIOD), 42);
         }
     }
+    struct stat lock_file {};
+    ASSERT_EQ(lstat((wx + "/.t.inf.lock").c_str(), &lock_file), 0);
+    EXPECT_EQ(lock_file.st_uid, NOBODY);
 }
 
 // A lock held on another directory of the same file system covers nothing here: a save
@@ -213,7 +247,7 @@ TEST_F(Swap, LockOnAnotherDirectoryOfTheSameFileSystemIsNoLock) {
     const int other_fd = open(other.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other_fd, 0);
     SaveLock lock;
-    ASSERT_TRUE(take_save_lock(other_fd, lock, 0));
+    ASSERT_EQ(take_save_lock(other_fd, "tamrk.inf", lock, 0), LockOutcome::taken);
     EXPECT_TRUE(save_lock_covers(lock, other_fd));
     EXPECT_FALSE(save_lock_covers(lock, loaded_settings.location.dir_fd));
     DiskState now;
@@ -231,7 +265,9 @@ TEST_F(Swap, LockEndsWithAWriterKilledHoldingIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         SaveLock lock;
-        if (!take_save_lock(loaded_settings.location.dir_fd, lock)) _exit(1);
+        if (take_save_lock(loaded_settings.location.dir_fd, "tamrk.inf", lock) !=
+            LockOutcome::taken)
+            _exit(1);
         const char byte = 1;
         if (write(ready[1], &byte, 1) != 1) _exit(1);
         for (;;) pause();
@@ -239,14 +275,16 @@ TEST_F(Swap, LockEndsWithAWriterKilledHoldingIt) {
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     SaveLock lock;
-    EXPECT_FALSE(take_save_lock(loaded_settings.location.dir_fd, lock, 0));
+    EXPECT_EQ(take_save_lock(loaded_settings.location.dir_fd, "tamrk.inf", lock, 0),
+              LockOutcome::busy);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_TRUE(take_save_lock(loaded_settings.location.dir_fd, lock, 0));
+    EXPECT_EQ(take_save_lock(loaded_settings.location.dir_fd, "tamrk.inf", lock, 0),
+              LockOutcome::taken);
     release_save_lock(lock);
     close(ready[0]);
     close(ready[1]);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"});
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{".tamrk.inf.lock", "tamrk.inf"}));
 }
 
 } // namespace

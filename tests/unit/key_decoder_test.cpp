@@ -21,7 +21,7 @@ TEST(KeyDecoder, Characters) {
         {'a', 0x1E61},  {'A', 0x1E41},    {'z', 0x2C7A},    {'0', 0x0B30},    {'9', 0x0A39},
         {' ', 0x3920},  {'/', 0x352F},    {'~', 0x297E},    {'\r', 0x1C0D},   {'\t', 0x0F09},
         {127, 0x0E08},  {8, 0x0E08},      {27, 0x011B},     {3, 0x2E03},      {26, 0x2C1A},
-        {28, 0x2B1C},   {19, 0x1F13},     {10, 0x240A},     {0, 0x0300},      {0xE9, 0x0082},
+        {28, 0x2B1C},   {19, 0x1F13},     {10, 0x1C0D},     {0, 0x0300},      {0xE9, 0x0082},
         {0xC7, 0x0080}, {0x2591, 0x00B0}, {0x20AC, 0x00FF}, {0x263A, 0x00FF}, {0x4E2D, 0x00FF},
     };
     for (const auto& c : cases) EXPECT_EQ(character_key_code(c.ch), c.code) << "character " << c.ch;
@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SequenceCase{"lone_esc", {27}, "011B "}, SequenceCase{"two_escs", {27, 27}, "011B 011B "},
         SequenceCase{"alt_x", {27, 'x'}, "2D00 "}, SequenceCase{"alt_shift_x", {27, 'X'}, "2D00 "},
-        SequenceCase{"alt_digit", {27, '1'}, "7800 "},
+        // Alt-1 and Alt-2 are F1 and F2, for terminals that take the function keys.
+        SequenceCase{"alt_1", {27, '1'}, "3B00 "}, SequenceCase{"alt_2", {27, '2'}, "3C00 "},
+        SequenceCase{"alt_digit", {27, '3'}, "7A00 "},
         SequenceCase{"alt_then_key", {27, 'q', 'w'}, "1000 1177 "},
         SequenceCase{"esc_then_enter", {27, '\r'}, "011B 1C0D "},
         SequenceCase{"alt_up", {27, -KEY_UP}, "9800 "},

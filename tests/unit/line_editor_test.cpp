@@ -145,6 +145,24 @@ TEST_F(ToolkitTest, OverwriteOfTheLastCellLeavesTheCursorRightOfTheField) {
 TEST_F(ToolkitTest, InsAtTheTextEndKeepsTheCursorShape) {
     term.keys({END, INS});
     EXPECT_THROW(edit_line(0, 0, NORMAL, "", "ab", 5), ScriptEnded);
+    EXPECT_EQ(cursor_shape, CursorShape::underline);
+}
+
+// A field shows the underline cursor of overwrite mode while it is edited, the block of
+// insert mode after Ins and the underline again after a second Ins; the cursor is the
+// normal one again once the field is left.
+TEST_F(ToolkitTest, FieldCursorShapesWhileEditing) {
+    term.keys({HOME});
+    EXPECT_THROW(edit_line(0, 0, NORMAL, "", "ab", 5), ScriptEnded);
+    EXPECT_EQ(cursor_shape, CursorShape::underline);
+    term.keys({INS});
+    EXPECT_THROW(edit_line(0, 0, NORMAL, "", "ab", 5), ScriptEnded);
+    EXPECT_EQ(cursor_shape, CursorShape::block);
+    term.keys({INS, INS});
+    EXPECT_THROW(edit_line(0, 0, NORMAL, "", "ab", 5), ScriptEnded);
+    EXPECT_EQ(cursor_shape, CursorShape::underline);
+    term.keys({ENTER});
+    edit_line(0, 0, NORMAL, "", "ab", 5);
     EXPECT_EQ(cursor_shape, CursorShape::normal);
 }
 

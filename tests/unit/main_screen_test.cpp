@@ -143,6 +143,40 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{long_path,
                                "..." + long_path.substr(long_path.size() - 49) + " [read-only]"}));
 
+// A file another program changed is marked after the name too, after [read-only] when
+// both show; redrawn alone, row 2 is what a whole drawing gives.
+struct ChangedMarkCase {
+    std::string path;
+    bool read_only;
+    std::string shown; // the 64 cells of the name
+};
+
+class ChangedMark : public MainScreen, public ::testing::WithParamInterface<ChangedMarkCase> {};
+
+TEST_P(ChangedMark, FollowsTheNameAndTheReadOnlyMark) {
+    std::strcpy(settings_path, GetParam().path.c_str());
+    settings_read_only = GetParam().read_only;
+    run_until_idle();
+    const std::string unmarked = screen_row(2);
+    settings_changed_on_disk = true;
+    redraw_name_row();
+    EXPECT_EQ(screen_row(2), "\xB3 Editing file " + GetParam().shown + "\xB3");
+    settings_changed_on_disk = false;
+    redraw_name_row();
+    EXPECT_EQ(screen_row(2), unmarked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChangedMark,
+    ::testing::Values(
+        ChangedMarkCase{"tamrk.inf", false, "tamrk.inf [changed on disk]" + std::string(37, ' ')},
+        ChangedMarkCase{"tamrk.inf", true,
+                        "tamrk.inf [read-only] [changed on disk]" + std::string(25, ' ')},
+        ChangedMarkCase{std::string(46, 'p'), false, std::string(46, 'p') + " [changed on disk]"},
+        ChangedMarkCase{long_path, true,
+                        "..." + long_path.substr(long_path.size() - 31) +
+                            " [read-only] [changed on disk]"}));
+
 TEST_F(MainScreen, MainMenuBecomesTheTopWindow) {
     run_until_idle();
     EXPECT_EQ(top_window, &main_menu);

@@ -1,7 +1,9 @@
 // The program as a whole on the headless terminal: the command line, "Quit and save",
 // "Exit and abandon", the screen and cursor put back, and a save that fails.
 #include "input/mouse.h"
+#include "safekeeping/safe_write.h"
 #include "safekeeping/save_lock.h"
+#include "settings/config_record.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/menu_tree.h"
@@ -182,7 +184,7 @@ TEST_F(Program, SaveWhileAnotherWriterHoldsTheLockSaysSo) {
     const int dir_fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir_fd, 0);
     SaveLock held;
-    ASSERT_TRUE(take_save_lock(dir_fd, held));
+    ASSERT_EQ(take_save_lock(dir_fd, "tamrk.inf", held), LockOutcome::taken);
     save_lock_wait_ms = 50;
     term.type("q");
     run_until_idle({});
@@ -195,6 +197,140 @@ TEST_F(Program, SaveWhileAnotherWriterHoldsTheLockSaysSo) {
     release_save_lock(held);
     close(dir_fd);
     reset_save_lock_state();
+}
+
+// A save that waits for another writer says so from half a second into the wait, with
+// the file's name, and takes the message down when the wait ends.
+TEST_F(Program, SaveThatWaitsForAnotherWriterSaysSo) {
+    struct Recording : StoppingTerminal {
+        std::vector<std::string> rows_shown; // row 15 of each picture presented
+        void present(const uint8_t* cells, int col, int row, CursorShape shape) override {
+            StoppingTerminal::present(cells, col, row, shape);
+            std::string text;
+            for (int x = 0; x < SCREEN_COLS; ++x) text += char(shown[(15 * SCREEN_COLS + x) * 2]);
+            rows_shown.push_back(text);
+        }
+    } recording;
+    terminal = &recording;
+    const int dir_fd = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir_fd, 0);
+    SaveLock held;
+    ASSERT_EQ(take_save_lock(dir_fd, "node.inf", held), LockOutcome::taken);
+    save_lock_wait_ms = 800;
+    recording.type("q");
+    run_until_idle({"node.inf"});
+    const std::string message = "Waiting for another program that is writing node.inf...";
+    size_t shown_at = SIZE_MAX, gone_at = SIZE_MAX;
+    for (size_t i = 0; i < recording.rows_shown.size(); ++i) {
+        const bool shown = recording.rows_shown[i].find(message) != std::string::npos;
+        if (shown && shown_at == SIZE_MAX) shown_at = i;
+        if (!shown && shown_at != SIZE_MAX && gone_at == SIZE_MAX) gone_at = i;
+    }
+    EXPECT_NE(shown_at, SIZE_MAX) << "the wait was never shown";
+    EXPECT_NE(gone_at, SIZE_MAX) << "the message stayed after the wait";
+    EXPECT_EQ(save_failed_box.is_open, 1) << "then the save gave up";
+    EXPECT_EQ(screen_text(save_failed_box.left, save_failed_box.top + 2, 52),
+              "   another program has been writing it for too long ");
+    release_save_lock(held);
+    close(dir_fd);
+    reset_save_lock_state();
+    terminal = &term;
+}
+
+// A lock file that can't be trusted: nothing written, the message names it and says why,
+// on two rows where one is too short.
+TEST_F(Program, RefusedLockFileIsNamedInTheMessage) {
+    ASSERT_EQ(symlink("elsewhere", ".tamrk.inf.lock"), 0);
+    term.type("q");
+    run_until_idle({});
+    ASSERT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top, 31), "   The settings were not saved:");
+    EXPECT_EQ(screen_text(left, top + 2, 46), "   lock file .tamrk.inf.lock: a symbolic link ");
+    EXPECT_EQ(screen_text(left, top + 3, 29), " Press any key to continue...");
+    EXPECT_FALSE(file_exists("tamrk.inf"));
+    EXPECT_FALSE(file_exists("elsewhere"));
+}
+
+TEST_F(Program, LongReasonTakesTwoRows) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a lock file of another user";
+    const int fd = open(".tamrk.inf.lock", O_WRONLY | O_CREAT | O_EXCL, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    ASSERT_EQ(fchmod(fd, 0200), 0);
+    close(fd);
+    term.type("q");
+    run_until_idle({});
+    ASSERT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top + 2, 54),
+              "   lock file .tamrk.inf.lock: opens to users who may  ");
+    EXPECT_EQ(screen_text(left, top + 3, 54),
+              "   not write the settings                             ");
+    EXPECT_EQ(screen_text(left, top + 4, 29), " Press any key to continue...");
+    EXPECT_EQ(save_failed_box.height, 5);
+}
+
+// A write in place that fails after its write says the file may already hold the new
+// settings and keeps the edits; the next save writes, without taking the file it left for
+// another program's change.
+class PartlyWritten : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        term.type("q");
+        ASSERT_EQ(run({}), 0);
+        ASSERT_EQ(link("tamrk.inf", "other.inf"), 0); // so that it is written in place
+        reset_all_state();
+        terminal = &term;
+        fsyncs_to_fail = 1;
+        settings_fsync_call = [](int fd) {
+            if (fsyncs_to_fail-- > 0) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        // The poll period becomes 9.
+        term.type("sp");
+        term.type("9");
+        term.key(KEY_CODE_ENTER);
+        term.key(KEY_CODE_ESC);
+        term.type("q");
+    }
+    void TearDown() override {
+        reset_safe_write_state();
+        Program::TearDown();
+    }
+    static inline int fsyncs_to_fail = 0;
+};
+
+TEST_F(PartlyWritten, MessageSaysTheFileMayHoldTheNewSettings) {
+    run_until_idle({});
+    ASSERT_EQ(save_failed_box.is_open, 1);
+    const int left = save_failed_box.left, top = save_failed_box.top;
+    EXPECT_EQ(screen_text(left, top, 45), "   The save failed part way through writing: ");
+    EXPECT_EQ(screen_text(left, top + 1, 13), "   tamrk.inf ");
+    EXPECT_EQ(screen_text(left, top + 2, 22), "   Input/output error ");
+    EXPECT_EQ(screen_text(left, top + 3, 50), "   It may hold the new settings, or part of them. ");
+    EXPECT_EQ(screen_text(left, top + 4, 35), "   Your edits are kept: save again.");
+    EXPECT_EQ(screen_text(left, top + 5, 29), " Press any key to continue...");
+    EXPECT_EQ(save_failed_box.height, 6);
+    EXPECT_EQ(main_menu.is_open, 1);
+    EXPECT_EQ(poll_period, 9) << "the edit is kept";
+}
+
+TEST_F(PartlyWritten, NextSaveIsNoChangeOnDisk) {
+    term.type("x"); // closes the message
+    term.type("q");
+    bool ended = false;
+    try {
+        ended = run({}) == 0;
+    } catch (const ScriptEnded&) {
+    }
+    EXPECT_TRUE(ended) << "the second save asked about a change";
+    EXPECT_EQ(file_bytes("other.inf"), file_bytes("tamrk.inf"));
+    EXPECT_EQ(file_bytes("tamrk.inf").at(OFF_POLL_PERIOD), 9);
 }
 
 TEST_F(Program, AfterAFailedSaveTheMenuGoesOnAndCanStillBeLeft) {

@@ -2,6 +2,7 @@
 // disk or by the process being killed, leaves the old settings file exactly as it was; a
 // save that succeeds keeps the file's mode, owner, links and symbolic link.
 #include "safekeeping/safe_write.h"
+#include "settings/file_status.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
@@ -336,6 +337,61 @@ TEST_F(SaveFailure, InPlaceWriteCutsALongerFile) {
     ASSERT_EQ(link(path.c_str(), dir.file("other.inf").c_str()), 0);
     EXPECT_EQ(save_settings(), 0);
     EXPECT_EQ(read_bytes(path), new_bytes());
+}
+
+// A write in place that fails after its first byte went: the save says the file may
+// hold the new settings, or part of them (never that it is as it was), and a failure
+// before any byte went says the file is as it was.
+struct InPlaceFault {
+    const char* name;
+    size_t write_bytes_before_failure; // SIZE_MAX: the writes all go through
+    bool truncate_fails, fsync_fails;
+    ::SaveFailure expected;
+};
+
+int failing_truncate(int, off_t) {
+    errno = EIO;
+    return -1;
+}
+
+int failing_fsync(int) {
+    errno = EIO;
+    return -1;
+}
+
+const InPlaceFault IN_PLACE_FAULTS[] = {
+    {"fsync", SIZE_MAX, false, true, ::SaveFailure::partly_written},
+    {"ftruncate", SIZE_MAX, true, false, ::SaveFailure::partly_written},
+    {"a write after 200 bytes", 200, false, false, ::SaveFailure::partly_written},
+    {"the first write", 0, false, false, ::SaveFailure::system_error},
+};
+
+TEST_F(SaveFailure, InPlaceWriteFailingPartWaySaysTheFileMayBePartlyWritten) {
+    ASSERT_EQ(link(path.c_str(), dir.file("other.inf").c_str()), 0);
+    for (const InPlaceFault& c : IN_PLACE_FAULTS) {
+        SCOPED_TRACE(c.name);
+        write_bytes(path, old_bytes);
+        bytes_before_failure = c.write_bytes_before_failure;
+        if (c.write_bytes_before_failure != SIZE_MAX) settings_write_call = failing_write;
+        if (c.truncate_fails) settings_truncate_call = failing_truncate;
+        if (c.fsync_fails) settings_fsync_call = failing_fsync;
+        errno = 0;
+        const int result = save_settings();
+        const int error = errno;
+        reset_safe_write_state();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(save_failure, c.expected);
+        EXPECT_EQ(error, c.write_bytes_before_failure != SIZE_MAX ? ENOSPC : EIO);
+        const Bytes now = read_bytes(path);
+        if (c.expected == ::SaveFailure::system_error) {
+            EXPECT_EQ(now, old_bytes);
+        } else {
+            const size_t written = std::min(c.write_bytes_before_failure, new_bytes().size());
+            ASSERT_GE(now.size(), written);
+            EXPECT_TRUE(std::equal(now.begin(), now.begin() + long(written), new_bytes().begin()))
+                << "the new bytes went into the file";
+        }
+    }
 }
 
 } // namespace

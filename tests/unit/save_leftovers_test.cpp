@@ -1,10 +1,10 @@
 // What a save killed part-way leaves beside the settings file: at most a temporary of
 // this program's own naming, which the next save clears; nothing else is ever removed.
+#include "safekeeping/safe_write.h"
+#include "safekeeping/temp_names.h"
 #include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
-#include "safekeeping/safe_write.h"
 #include "settings/settings_file.h"
-#include "safekeeping/temp_names.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
 #include "shared_system_support.h"
@@ -181,7 +181,8 @@ TEST_P(KilledSaves, LeaveOldOrNewBytesAndNothingTheNextSaveKeeps) {
         ASSERT_TRUE(now == versions[0] || now == versions[1])
             << "kill " << kill_number << ": " << now.size() << " bytes of neither version";
         std::vector<std::string> others = dir.entries();
-        others.erase(std::remove(others.begin(), others.end(), "tamrk.inf"), others.end());
+        for (const char* kept : {"tamrk.inf", ".tamrk.inf.lock"})
+            others.erase(std::remove(others.begin(), others.end(), kept), others.end());
         ASSERT_LE(others.size(), 1u) << "kill " << kill_number;
         for (const std::string& name : others) {
             std::string host;
@@ -192,7 +193,8 @@ TEST_P(KilledSaves, LeaveOldOrNewBytesAndNothingTheNextSaveKeeps) {
         }
         // The lock died with its holder: the next save takes it at once.
         SaveLock lock;
-        ASSERT_TRUE(take_save_lock(loaded_settings.location.dir_fd, lock, 0))
+        ASSERT_EQ(take_save_lock(loaded_settings.location.dir_fd, "tamrk.inf", lock, 0),
+                  LockOutcome::taken)
             << "kill " << kill_number << ": the lock outlived its holder";
         release_save_lock(lock);
         // The next save (of this process) clears what the killed one left; the file the
@@ -201,7 +203,8 @@ TEST_P(KilledSaves, LeaveOldOrNewBytesAndNothingTheNextSaveKeeps) {
         DiskState seen = look_at_disk();
         accept_disk_state(seen);
         ASSERT_EQ(save_unless_changed(seen), SwapResult::written);
-        ASSERT_EQ(dir.entries(), std::vector<std::string>{"tamrk.inf"}) << "kill " << kill_number;
+        ASSERT_EQ(dir.entries(), (std::vector<std::string>{".tamrk.inf.lock", "tamrk.inf"}))
+            << "kill " << kill_number;
     }
     settings_try_unnamed_temp = true;
     RecordProperty("temporaries_seen", temporaries_seen);

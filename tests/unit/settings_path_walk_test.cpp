@@ -33,6 +33,14 @@ class PathWalk : public ::testing::Test {
     }
 };
 
+// The names in dir other than hidden ones (the writers' lock file stays beside the settings).
+std::vector<std::string> settings_names(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.entries())
+        if (!name.starts_with('.')) names.push_back(name);
+    return names;
+}
+
 Bytes edited_bytes() {
     Bytes bytes = default_settings_image();
     put_word(bytes, OFF_POLL_PERIOD, 99);
@@ -246,7 +254,7 @@ TEST_F(PathWalk, LoadAndSaveUseTheNameFoundInAnotherCase) {
         false);
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(read_bytes(dir.file("TAMRK.INF")), edited_bytes());
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"TAMRK.INF"});
+    EXPECT_EQ(settings_names(dir), std::vector<std::string>{"TAMRK.INF"});
 
     write_bytes(dir.file("Tamrk.inf"), old_bytes);
     const ChildOutcome two = run_in_child(
@@ -262,7 +270,7 @@ TEST_F(PathWalk, LoadAndSaveUseTheNameFoundInAnotherCase) {
         },
         false);
     EXPECT_EQ(two.result, 0);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"TAMRK.INF", "Tamrk.inf"}));
+    EXPECT_EQ(settings_names(dir), (std::vector<std::string>{"TAMRK.INF", "Tamrk.inf"}));
     EXPECT_EQ(read_bytes(dir.file("Tamrk.inf")), old_bytes);
 }
 
@@ -298,7 +306,7 @@ TEST_F(PathWalk, NewFileIsNotMadeBesideOneInAnotherCaseMadeMeanwhile) {
         },
         false);
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"TAMRK.INF"});
+    EXPECT_EQ(settings_names(dir), std::vector<std::string>{"TAMRK.INF"});
     EXPECT_EQ(read_bytes(dir.file("TAMRK.INF")), old_bytes);
 }
 
