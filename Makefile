@@ -11,7 +11,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
-TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales
+TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales \
+                 git ansible-core
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES) strace git
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian

@@ -228,15 +228,23 @@ void run_idle(int seconds, int runs_each) {
         figure(std::string("idle CPU, ") + which, "%", "< 0.01", [](double w) {
             return w < 0.01;
         }).values.push_back(cpu / elapsed * 100.0);
-        figure(std::string("idle wake-ups, ") + which, "per min", "<= 2", [](double w) {
-            return w <= 2;
-        }).values.push_back(double(switches) / elapsed * 60.0);
+        // A target per minute is judged only on a period of a minute or more.
+        if (elapsed >= 60)
+            figure(std::string("idle wake-ups, ") + which, "per min", "<= 2", [](double w) {
+                return w <= 2;
+            }).values.push_back(double(switches) / elapsed * 60.0);
+        else
+            figure(std::string("idle wake-ups, ") + which, "per min")
+                .values.push_back(double(switches) / elapsed * 60.0);
         r.session->send(keys::esc); // ends a blank
         r.session->send("e");
         r.session->wait_exit(5000);
         std::filesystem::remove_all(r.dir);
     }
     figure("idle measurement period", "s").values.push_back(elapsed);
+    if (elapsed < 60)
+        add_note("idle wake-ups per minute: not judged from a period of " +
+                 std::to_string(int(elapsed)) + " s (make bench watches 120 s)");
 }
 
 void companion_runs(int runs, int rounds) {
@@ -257,15 +265,19 @@ int main(int argc, char** argv) {
         companion_only = companion_only || std::strcmp(argv[i], "--companion") == 0;
     }
     const int runs = 5;
+    // Each part's figures are printed as it ends; the table closes the run, and a target
+    // it misses makes the status 1.
     if (companion_only) {
         companion_runs(runs, 200);
-        print_table();
-        return 0;
+        return print_table() ? 0 : 1;
     }
     if (!side_only) {
         for (int i = 0; i < runs; ++i) run_changes();
+        print_new_figures();
         for (int i = 0; i < 3; ++i) run_latency(quick ? 50 : 200);
+        print_new_figures();
         companion_runs(runs, quick ? 50 : 200);
+        print_new_figures();
     }
 
     // Side by side: the runs of the programs alternate, so that the machine's load
@@ -278,6 +290,7 @@ int main(int argc, char** argv) {
             run_start(c, dir, false);
             if (i < runs) run_down(c, dir);
         }
+    print_new_figures();
     static const char* const terms[] = {
         "xterm-256color", "tmux-256color", "screen-256color", "xterm", "screen", "linux", "vt100"};
     for (int i = 0; i < 3; ++i)
@@ -289,14 +302,16 @@ int main(int argc, char** argv) {
                 run_start(c, dir, true);
                 if (i == 0) run_first_writes(c, dir);
             }
+    print_new_figures();
     const int keys = 2000;
     for (int i = 0; i < 3; ++i)
         for (const Contender& c : all) run_keys(c, dir, keys);
     for (const Contender& c : all) run_syscalls(c, dir, keys);
+    print_new_figures();
     std::filesystem::remove_all(dir);
     note_ratios(all);
 
     if (!side_only) run_idle(quick ? 20 : 120, 3);
-    print_table();
-    return 0;
+    print_new_figures();
+    return print_table() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 namespace {
 std::vector<Figure> figures;
 std::vector<std::string> notes;
+std::vector<size_t> printed_counts; // per figure, the values print_new_figures has shown
 } // namespace
 
 double ms_since(BenchClock::time_point start) {
@@ -50,7 +51,20 @@ void add_note(const std::string& line) {
     notes.push_back(line);
 }
 
+void print_new_figures() {
+    printed_counts.resize(figures.size(), 0);
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const Figure& f = figures[i];
+        if (f.values.size() == printed_counts[i]) continue;
+        printed_counts[i] = f.values.size();
+        std::printf("  %-56s %10.3f %-8s (median of %zu)\n", f.name.c_str(), median(f.values),
+                    f.unit.c_str(), f.values.size());
+    }
+    std::fflush(stdout);
+}
+
 bool print_table() {
+    std::printf("\n");
     std::printf("%-56s %10s %10s %10s  %-8s %-8s %s\n", "figure", "min", "median", "max", "unit",
                 "target", "met");
     bool all_met = true;

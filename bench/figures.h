@@ -30,3 +30,7 @@ bool has_figure(const std::string& name);
 bool print_table();
 // A line of text printed after the table.
 void add_note(const std::string& line);
+// Prints, as soon as a part of the benchmark ends, each figure that part measured: its
+// median so far and the number of values, so that a long run shows its figures as they
+// come.
+void print_new_figures();

@@ -5,6 +5,8 @@
 #include "settings/field_table.h"
 #include "settings/old_settings.h"
 #include "settings/path_packing.h"
+#include "settings/settings_text.h"
+#include "settings/stored_fields.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,7 +58,65 @@ void check_paths(const uint8_t* image, const Layout& layout, std::vector<Finding
     }
 }
 
+// A file that ends before its fields do: the loader reads what is there and keeps a new
+// record's bytes past the end (zero, the ring schedule as a reset leaves it), and a path
+// whose string the end cuts as far as it goes (its default when nothing is left).
+void check_length(const std::vector<uint8_t>& bytes, Generation generation,
+                  std::vector<Finding>& findings) {
+    const std::string end = "the file ends at byte " + std::to_string(bytes.size());
+    if (generation == GENERATION_OLD) {
+        if (bytes.size() < size_t(OLD_CONFIG_RECORD_SIZE))
+            findings.push_back({"file", end + ", short of the 745 bytes of its generation: the "
+                                              "fields past it read as zero"});
+        return;
+    }
+    // A whole record ends where the record does (a string running into its end is
+    // check_paths' finding).
+    if (bytes.size() >= size_t(CONFIG_RECORD_SIZE)) return;
+    const std::vector<StoredField> stored = stored_fields(bytes);
+    if (bytes.size() < size_t(OFF_STRINGS)) {
+        std::string first;
+        int first_offset = CONFIG_RECORD_SIZE;
+        for (int i = 0; i < FIELD_COUNT; ++i)
+            if (FIELDS[i].key && FIELDS[i].kind != FIELD_PATH && !stored[size_t(i)].whole &&
+                FIELDS[i].offset < first_offset) {
+                first = FIELDS[i].key;
+                first_offset = FIELDS[i].offset;
+            }
+        findings.push_back({"file", end + ", before the string area at byte 330: " + first +
+                                        " and the fields after it read as a new record holds "
+                                        "them (zero; the ring schedule as reset), every path "
+                                        "as its default"});
+        return;
+    }
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        const Field& field = FIELDS[i];
+        const StoredField& field_stored = stored[size_t(i)];
+        if (field_stored.whole) continue;
+        if (field.kind == FIELD_PATH) {
+            std::string read = field_stored.bytes.substr(0, size_t(MAX_PATH_CHARS));
+            findings.push_back(
+                {field.key, end + ", before the path's terminator: read as " +
+                                (read.empty() ? "its default" : format_value(field, read))});
+        } else if (field.kind == FIELD_AFTER_PATHS) {
+            findings.push_back({field.key, end + ", before the byte after the paths: read as 00"});
+        }
+    }
+}
+
 } // namespace
+
+std::vector<Finding> value_findings(const FieldValues& values) {
+    std::vector<Finding> findings;
+    for (int i = 0; i < FIELD_COUNT && size_t(i) < values.size(); ++i) {
+        const Field& field = FIELDS[i];
+        if (field.kind != FIELD_NUMBER || editor_shows(field, values[size_t(i)])) continue;
+        findings.push_back({field.key, format_value(field, values[size_t(i)]) +
+                                           " is wider than the editor's field, which shows " +
+                                           shown_values(field) + " (it would show it cut)"});
+    }
+    return findings;
+}
 
 Generation file_generation(const std::vector<uint8_t>& bytes) {
     const uint16_t version = version_of(bytes);
@@ -113,6 +173,7 @@ std::vector<Finding> file_findings(const std::vector<uint8_t>& bytes, bool compl
                     {field.key, "bits " + hex(flags & field.mask, 4) + " that no switch knows"});
         }
     }
+    check_length(bytes, generation, findings);
     check_paths(image, layout, findings);
     return findings;
 }

@@ -2,6 +2,8 @@
 // the loader had to convert, mend or leave out. The bytes come from the loader itself
 // (loaded_settings), so nothing here reads a file.
 #pragma once
+#include "settings/field_table.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,3 +26,7 @@ struct Finding {
 // The findings for a file's bytes as read; complete is false when the file went on past
 // what was read (it is longer than a settings file in any case).
 std::vector<Finding> file_findings(const std::vector<uint8_t>& bytes, bool complete);
+
+// The findings for settings as loaded: numbers wider than the editor's fields, which it
+// would show cut.
+std::vector<Finding> value_findings(const FieldValues& values);

@@ -338,6 +338,49 @@ std::string parse_value(const Field& field, std::string_view text, bool typed, s
     return "unknown field";
 }
 
+namespace {
+
+// The widest numbers the editor's fields show: 99 and -9 in two cells.
+int largest_shown() {
+    int largest = 9;
+    for (int i = 1; i < NUMBER_FIELD_CELLS; ++i) largest = largest * 10 + 9;
+    return largest;
+}
+
+int smallest_shown() {
+    return -(largest_shown() / 10);
+}
+
+} // namespace
+
+bool editor_shows(const Field& field, const std::string& value) {
+    switch (field.kind) {
+    case FIELD_NUMBER: {
+        const int number = int16_t(word_of(value));
+        return number >= smallest_shown() && number <= largest_shown();
+    }
+    case FIELD_COLOR:
+        return word_of(value) <= MAX_COLOR;
+    case FIELD_ALARM:
+        return word_of(value) <= MAX_ALARM;
+    default:
+        return true;
+    }
+}
+
+std::string shown_values(const Field& field) {
+    switch (field.kind) {
+    case FIELD_NUMBER:
+        return std::to_string(smallest_shown()) + " to " + std::to_string(largest_shown());
+    case FIELD_COLOR:
+        return "0x00 to 0xFF";
+    case FIELD_ALARM:
+        return "bells, phone, flynt or dive";
+    default:
+        return "";
+    }
+}
+
 std::string write_text(const FieldValues& values, const FieldValues* defaults) {
     std::string text = std::string(TEXT_FORM_HEADER) + "\n";
     const char* pending = nullptr;
@@ -398,9 +441,9 @@ std::vector<TextError> read_text(std::string_view text, FieldValues& values,
         }
         const size_t index = size_t(field_index(*field));
         if (given_on[index]) {
-            errors.push_back(
-                {number, key,
-                 "given twice (first on line " + std::to_string(given_on[index]) + ")"});
+            errors.push_back({number, key,
+                              "given twice (first on line " + std::to_string(given_on[index]) + ")",
+                              given_on[index]});
             continue;
         }
         std::string value;

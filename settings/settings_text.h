@@ -25,6 +25,17 @@ std::string value_comment(const Field& field, const std::string& value);
 // anything the record can hold, so that a dump loads back byte for byte.
 std::string parse_value(const Field& field, std::string_view text, bool typed, std::string& value);
 
+// The cells of the editor's number fields (poll period, blank time, task number): a value
+// wider than them is shown cut.
+constexpr int NUMBER_FIELD_CELLS = 2;
+
+// Whether the editor's field for the key shows value as it is: a number that fits its
+// cells, a color its picker has (0x00 to 0xFF), an alarm its list has. Other kinds show
+// every value.
+bool editor_shows(const Field& field, const std::string& value);
+// The values the editor's field shows, in words ("-9 to 99"), or "" when it shows all.
+std::string shown_values(const Field& field);
+
 // The whole text form of values. With defaults, only the keys whose values differ.
 std::string write_text(const FieldValues& values, const FieldValues* defaults = nullptr);
 
@@ -32,6 +43,7 @@ struct TextError {
     int line;
     std::string key; // "" when the line has none
     std::string message;
+    int earlier_line = 0; // the line the message names, "(first on line N)"; 0 for none
 };
 
 // Reads a text form over values: each key it gives replaces that value and is marked in

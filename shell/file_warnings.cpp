@@ -145,7 +145,7 @@ int16_t fill_warning(const WarningText& text) {
 // The pick window's rows and the description of each; the write row's tells what is lost.
 MenuItem overwrite_items[] = {
     {" &Write over the file            ", ITEM_ACTION, nullptr, nullptr},
-    {" &Back to the menu, changes kept  ", ITEM_ACTION, nullptr, nullptr},
+    {" &Back to the menu, changes kept ", ITEM_ACTION, nullptr, nullptr},
 };
 const char* overwrite_descriptions[] = {nullptr,
                                         "Nothing is written; every change stays as it is."};

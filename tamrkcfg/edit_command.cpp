@@ -1,8 +1,10 @@
-// edit: the text form in the user's own editor, checked on save and offered again with
-// the errors at its top until it is right, emptied, or left unchanged.
+// edit: the text form in the user's own editor, checked on save; a text with errors is
+// offered again, each error above its line, when the person at the terminal asks for it,
+// and given up (kept in a file, status 2) when it comes back unchanged or nobody is there.
 #include "safekeeping/shown_text.h"
 #include "settings/settings_text.h"
 #include "settings/typed_path.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/editor_run.h"
@@ -14,23 +16,80 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 constexpr char ERROR_MARK[] = "# error: ";
-constexpr char ERROR_HINT[] = "# Mend the lines named above, or empty the file to write nothing.";
+constexpr char ERROR_HINT[] =
+    "# Mend each line below its \"# error:\" comment, or empty the file to write nothing.";
 
-// The text without the error block an earlier round put at its top.
+// The text without the comments an earlier round put into it: the hint on its first line
+// and each error above its line.
 std::string without_errors(const std::string& text) {
+    std::string kept;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        const std::string_view line(text.data() + start,
-                                    (end == std::string::npos ? text.size() : end) - start);
-        if (!line.starts_with(ERROR_MARK) && line != ERROR_HINT) break;
-        start = end == std::string::npos ? text.size() : end + 1;
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, next - start);
+        if (!line.starts_with(ERROR_MARK) && !line.starts_with(ERROR_HINT)) kept += line;
+        start = next;
     }
-    return text.substr(start);
+    return kept;
+}
+
+// The text with each error as a comment directly above the line it is about, and the hint
+// first; line numbers, the errors' own and those they name, count the lines as shown.
+std::string with_errors(const std::string& text, const std::vector<TextError>& errors) {
+    // Where a line of text stands once the hint and the comments are in.
+    const auto shown = [&](int line) {
+        int before = 1;
+        for (const TextError& e : errors) before += e.line <= line;
+        return line + before;
+    };
+    std::string out = std::string(ERROR_HINT) + "\n";
+    int number = 0;
+    size_t start = 0;
+    size_t next_error = 0;
+    while (start < text.size() || next_error < errors.size()) {
+        ++number;
+        for (; next_error < errors.size() && errors[next_error].line == number; ++next_error) {
+            const TextError& e = errors[next_error];
+            std::string message = e.message;
+            if (e.earlier_line) {
+                const std::string named = "line " + std::to_string(e.earlier_line);
+                const size_t at = message.find(named);
+                if (at != std::string::npos)
+                    message.replace(at, named.size(),
+                                    "line " + std::to_string(shown(e.earlier_line)));
+            }
+            out += std::string(ERROR_MARK) + "line " + std::to_string(shown(number)) + ": " +
+                   (e.key.empty() ? "" : shown_text(e.key) + ": ") + message + "\n";
+        }
+        if (start >= text.size()) break;
+        const size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        out.append(text, start, next - start);
+        if (end == std::string::npos) out += "\n";
+        start = next;
+    }
+    return out;
+}
+
+// Asks on the terminal whether to open the editor again: only when a person is there to
+// answer (standard input and standard error both terminals). Enter or y: yes.
+bool ask_edit_again() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return false;
+    std::fputs("Edit again? [Y/n] ", stderr);
+    std::fflush(stderr);
+    char answer[64];
+    if (!std::fgets(answer, sizeof answer, stdin)) {
+        std::fputs("\n", stderr);
+        return false;
+    }
+    const char first = answer[std::strspn(answer, " \t")];
+    return first == '\n' || first == '\0' || first == 'y' || first == 'Y';
 }
 
 bool blank(const std::string& text) {
@@ -111,9 +170,11 @@ int edit_command(int argc, char** argv) {
     const std::string scratch_text = scratch_path(scratch, SCRATCH_TEXT_NAME);
     catch_ending_signals();
     std::string text = original;
+    std::string shown = original; // the text as it was last put before the user
+    bool after_errors = false;
     FieldValues values;
     for (;;) {
-        if (!write_scratch_file(scratch, SCRATCH_TEXT_NAME, text, false, error)) {
+        if (!write_scratch_file(scratch, SCRATCH_TEXT_NAME, shown, false, error)) {
             end_scratch(scratch);
             return trouble(scratch_text, error);
         }
@@ -124,11 +185,14 @@ int edit_command(int argc, char** argv) {
             return trouble("edit", "the editor failed (status " + std::to_string(result) +
                                        "); nothing written");
         }
-        if (!read_scratch_file(scratch, SCRATCH_TEXT_NAME, text, error)) {
+        std::string back;
+        if (!read_scratch_file(scratch, SCRATCH_TEXT_NAME, back, error)) {
             end_scratch(scratch);
             return trouble(scratch_text, error);
         }
-        text = without_errors(text);
+        // Given back as it was shown after errors: the user gives up, as with crontab -e.
+        const bool given_up = after_errors && back == shown;
+        text = without_errors(back);
         if (blank(text) || text == original) {
             end_scratch(scratch);
             std::fprintf(stderr, "tamrkcfg: %s: nothing written\n",
@@ -137,15 +201,20 @@ int edit_command(int argc, char** argv) {
         }
         values = old;
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(text, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(text, values, given);
         if (errors.empty()) break;
-        // Line numbers as the file will show them, below the error block.
-        const int shift = int(errors.size()) + 1;
-        std::string block;
-        for (const TextError& e : errors)
-            block += std::string(ERROR_MARK) + "line " + std::to_string(e.line + shift) + ": " +
-                     (e.key.empty() ? "" : shown_text(e.key) + ": ") + e.message + "\n";
-        text = block + ERROR_HINT + "\n" + text;
+        shown = with_errors(text, errors);
+        report_text_errors(settings_file_name, errors);
+        // A text with errors goes back to the editor only when a person says so.
+        if (given_up || !ask_edit_again()) {
+            if (const int signal = ending_signal()) end_edit_by_signal(scratch, original, signal);
+            end_scratch(scratch);
+            std::fprintf(stderr, "tamrkcfg: %s: nothing written\n",
+                         shown_text(settings_file_name).c_str());
+            keep_text(shown);
+            return EXIT_TROUBLE;
+        }
+        after_errors = true;
     }
     // From here on an ending signal ends the program at once, as in every other command
     // that writes; the scratch directory goes first, while they are held.
@@ -169,7 +238,7 @@ int edit_command(int argc, char** argv) {
         keep_text(text);
         return settled;
     }
-    const int written = finish_write(old, flags.options);
+    const int written = finish_write(flags.options);
     if (written == EXIT_TROUBLE || written == EXIT_CHANGED || written == EXIT_PARTLY)
         keep_text(text);
     return written;

@@ -7,6 +7,22 @@
 #include <getopt.h>
 #include <string>
 
+std::string missing_argument(const char* given) {
+    std::string name = given;
+    if (const size_t equals = name.find('='); equals != std::string::npos) name.resize(equals);
+    return name + " needs " +
+           (name == "-f" || name == "--file" || name == "--base" ? "a file name" : "an argument");
+}
+
+std::string unknown_option(const char* given, int short_name) {
+    std::string name = given;
+    if (!name.starts_with("--") && short_name > 0) name = std::string("-") + char(short_name);
+    if (const size_t equals = name.find('='); equals != std::string::npos) name.resize(equals);
+    return "unknown option " + name;
+}
+
+WriteOptions global_write_options;
+
 int parse_options(int argc, char** argv, std::span<const OptionEntry> entries,
                   std::vector<char*>& rest) {
     std::vector<option> options;
@@ -35,12 +51,12 @@ int parse_options(int argc, char** argv, std::span<const OptionEntry> entries,
             print_help(argv[0]);
             return EXIT_SAME;
         }
-        if (c == ':') return usage_error(argv[0], "an option lacks its argument");
+        if (c == ':') return usage_error(argv[0], missing_argument(argv[optind - 1]).c_str());
         const OptionEntry* entry = nullptr;
         for (size_t i = 0; i < entries.size(); ++i)
             if (c == int(256 + i) || (entries[i].short_name && c == entries[i].short_name))
                 entry = &entries[i];
-        if (!entry) return usage_error(argv[0], "unknown option");
+        if (!entry) return usage_error(argv[0], unknown_option(argv[optind - 1], optopt).c_str());
         if (entry->argument)
             *entry->argument = optarg;
         else

@@ -154,7 +154,10 @@ int keys_command(int argc, char** argv) {
         if (!field.key) continue;
         out += field.key;
         if (describe)
-            out += std::string("\n    ") + kind_name(field.kind) + ": " + values_of(field) +
+            out += std::string("\n    ") + kind_name(field.kind) + ": " +
+                   (field.kind == FIELD_NUMBER
+                        ? shown_values(field) + " (what the editor's field shows)"
+                        : values_of(field)) +
                    "; default " + format_value(field, defaults[size_t(i)]) + "\n    " +
                    field.description;
         out += "\n";
@@ -169,8 +172,9 @@ int check_command(int argc, char** argv) {
     if (!rest.empty()) return usage_error("check", "takes no arguments");
     std::string error;
     if (!load_settings_file(settings_file_name, error)) return trouble(settings_file_name, error);
-    const std::vector<Finding> findings =
+    std::vector<Finding> findings =
         file_findings(loaded_settings.bytes, loaded_settings.bytes_complete);
+    for (const Finding& finding : value_findings(read_all_fields())) findings.push_back(finding);
     const std::string shown_name = shown_text(settings_file_name);
     for (const Finding& finding : findings)
         std::printf("%s: %s: %s\n", shown_name.c_str(), finding.key.c_str(),

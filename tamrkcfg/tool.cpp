@@ -3,13 +3,17 @@
 #include "tamrkcfg/tool.h"
 
 #include "safekeeping/shown_text.h"
+#include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
 #include "settings/new_settings.h"
+#include "settings/record_merge.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
+#include "settings/stored_fields.h"
 #include "settings/text_or_record.h"
 #include "settings/typed_path.h"
 #include "settings/working_vars.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/disk_changes.h"
 
 #include <algorithm>
@@ -72,6 +76,15 @@ bool load_named(const char* name) {
     }
     return true;
 }
+
+// For a filter (-f -): whether the settings came from a file on standard input, and else
+// the bytes of the new file they start from.
+bool output_made_from_file = false;
+std::vector<uint8_t> new_file_image;
+
+} // namespace
+
+namespace {
 
 bool is_standard_stream(const char* name) {
     return std::strcmp(name, "-") == 0;
@@ -247,7 +260,7 @@ bool read_settings_source(const char* name, const FieldValues& defaults, FieldVa
     if (is_text_form(content)) {
         values = defaults;
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(content, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(content, values, given);
         if (!errors.empty()) {
             report_text_errors(name, errors);
             error = "not a valid text form";
@@ -267,10 +280,13 @@ bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, i
         // A filter: set and reset read the file from standard input; load and new make
         // it from nothing.
         std::string error;
-        if (use != CHANGE_TARGET)
+        output_made_from_file = use == CHANGE_TARGET;
+        if (use != CHANGE_TARGET) {
             start_new_settings();
-        else if (!load_settings_file(settings_file_name, error))
+            new_file_image = settings_save_image();
+        } else if (!load_settings_file(settings_file_name, error)) {
             return trouble("standard input", error), false;
+        }
         old = read_all_fields();
         return true;
     }
@@ -313,30 +329,87 @@ bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, i
     return true;
 }
 
-int finish_write(const FieldValues& old, const WriteOptions& options) {
+namespace {
+
+// What the file holds just before the write: what the write expects to find there (the file
+// as read, or as a merge or --force took it in); for a filter, the file read from standard
+// input, or the file a new one would be when it makes one from nothing.
+DiskState state_before_write() {
+    if (is_standard_stream(settings_file_name)) {
+        DiskState given;
+        given.presence = DiskState::read;
+        given.bytes = output_made_from_file ? loaded_settings.bytes : new_file_image;
+        return given;
+    }
+    return expected_disk_state();
+}
+
+// -v's lines: each key whose stored bytes or value the write changes, as its value reads
+// before and after (or "rewritten" where it reads the same); for a file of another layout,
+// whose bytes can't be matched key by key, each key whose value changes.
+std::string change_report(const DiskState& before, const std::vector<uint8_t>& image) {
+    const std::string name = shown_text(settings_file_name);
+    if (before.presence == DiskState::missing) return name + ": new file\n";
+    if (before.presence != DiskState::read) return name + ": written over a file not read\n";
+    DiskState after;
+    after.presence = DiskState::read;
+    after.bytes = image;
+    const FieldValues was = values_of_disk_state(before);
+    const FieldValues will = values_of_disk_state(after);
+    const bool by_offset = in_current_layout(before.bytes);
+    const std::vector<StoredField> stored_was = stored_fields(before.bytes);
+    const std::vector<StoredField> stored_will = stored_fields(image);
+    std::string report;
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        const Field& field = FIELDS[i];
+        const size_t k = size_t(i);
+        if (!field.key) continue;
+        // A value that reads differently always counts: the byte after the paths is read
+        // where the paths as read end, which a path stored empty moves.
+        if (was[k] == will[k] && (!by_offset || stored_was[k] == stored_will[k])) continue;
+        if (was[k] == will[k])
+            report += std::string(field.key) + ": rewritten\n";
+        else
+            report += std::string(field.key) + ": " + format_value(field, was[k]) + " -> " +
+                      format_value(field, will[k]) + "\n";
+    }
+    // Bytes that no key stores (the version word, the packing of the paths) change too.
+    if (report.empty()) report = name + ": rewritten, no key changed\n";
+    return report;
+}
+
+// A value this write changes that the editor's field can't show (it would show it cut):
+// refused, naming the key and what the field shows. Values the file holds already pass,
+// so that a dump of it loads back.
+int refuse_unshowable(const DiskState& before) {
+    const FieldValues was = values_of_disk_state(before);
+    const FieldValues now = read_all_fields();
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        const Field& field = FIELDS[i];
+        const size_t k = size_t(i);
+        if (!field.key || now[k] == was[k] || editor_shows(field, now[k])) continue;
+        return trouble(field.key, format_value(field, now[k]) +
+                                      " can't be shown by the editor's field, which shows " +
+                                      shown_values(field) +
+                                      " (--any-value writes it all the same)");
+    }
+    return EXIT_SAME;
+}
+
+} // namespace
+
+int finish_write(const WriteOptions& options) {
     const std::vector<uint8_t> image = settings_save_image();
     const bool to_output = is_standard_stream(settings_file_name);
-    const bool existed = !to_output && loaded_settings.file_found;
-    const bool changes = !existed || loaded_settings.bytes != image;
+    const DiskState before = state_before_write();
+    // The one rule: a change is a byte the write would put on disk that differs from the
+    // byte there. -n's status, -v's lines and the write itself all follow from it.
+    const bool changes = before.presence != DiskState::read || before.bytes != image;
+    if (changes && !options.any_value)
+        if (const int refused = refuse_unshowable(before); refused != EXIT_SAME) return refused;
     // What -v reports, printed once the file is written (or, for -n, would be), so that a
     // failed write reports the failure alone.
-    std::string report;
-    if (options.verbose) {
-        if (!existed && !to_output) {
-            report = shown_text(settings_file_name) + ": new file\n";
-        } else {
-            const FieldValues now = read_all_fields();
-            for (int i = 0; i < FIELD_COUNT; ++i) {
-                const Field& field = FIELDS[i];
-                if (!field.key || old[size_t(i)] == now[size_t(i)]) continue;
-                report += std::string(field.key) + ": " + format_value(field, old[size_t(i)]) +
-                          " -> " + format_value(field, now[size_t(i)]) + "\n";
-            }
-            // Bytes that no key shows (the version word, a converted layout) change too.
-            if (changes && report.empty())
-                report = shown_text(settings_file_name) + ": rewritten, no key changed\n";
-        }
-    }
+    const std::string report = options.verbose && changes ? change_report(before, image) : "";
     // With the file on standard output, the changed keys go to standard error.
     FILE* channel = to_output ? stderr : stdout;
     int status = EXIT_SAME;
@@ -353,10 +426,20 @@ int finish_write(const FieldValues& old, const WriteOptions& options) {
 
 std::string parse_typed(const Field& field, const std::string& text, std::string& value) {
     if (field.kind == FIELD_PATH && !text.starts_with("\"")) {
-        const std::string path = tidy_typed_path(text);
+        std::string in_code_page;
+        if (std::string problem = path_to_code_page(text, in_code_page); !problem.empty())
+            return problem;
+        const std::string path = tidy_typed_path(in_code_page);
         if (path.size() > 63) return "a path holds at most 63 characters";
         value = path;
         return "";
+    }
+    if (field.kind == FIELD_PATH) {
+        // Quoted, as a line of the text form: its UTF-8 as %XX.
+        std::vector<TextError> errors;
+        const std::string line = text_to_code_page("key = " + text, errors);
+        if (!errors.empty()) return errors[0].message;
+        return parse_value(field, line.substr(6), true, value);
     }
     return parse_value(field, text, true, value);
 }

@@ -67,9 +67,10 @@ FieldValues default_values();
 void report_text_errors(const char* name, const std::vector<struct TextError>& errors);
 
 struct WriteOptions {
-    bool dry_run = false; // -n
-    bool verbose = false; // -v
-    bool force = false;   // --force
+    bool dry_run = false;   // -n
+    bool verbose = false;   // -v
+    bool force = false;     // --force
+    bool any_value = false; // --any-value: values the editor's fields can't show
 };
 
 // How a writing command treats the file it writes.
@@ -85,9 +86,10 @@ enum TargetUse {
 bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, int& status);
 
 // Ends every writing command: the working variables now hold the settings to write over
-// the file open_target loaded (old its values). Writes only when a byte would change;
-// -v names the changed keys, -n only answers whether anything would change.
-int finish_write(const FieldValues& old, const WriteOptions& options);
+// the file as it was just before the write (as open_target loaded it, or as edit's merge
+// took it in). Writes only when a byte would change; -v names each key whose stored bytes
+// change, -n only answers whether anything would change.
+int finish_write(const WriteOptions& options);
 
 // A value a person gave: a bare path is taken as typed, a quoted one as the text form
 // writes it; either gets the editor's tidying, and other values the editor's ranges.

@@ -3,6 +3,7 @@
 #include "safekeeping/shown_text.h"
 #include "settings/new_settings.h"
 #include "settings/settings_text.h"
+#include "tamrkcfg/code_page.h"
 #include "tamrkcfg/commands.h"
 #include "tamrkcfg/disk_changes.h"
 #include "tamrkcfg/options.h"
@@ -67,7 +68,7 @@ int set_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(CHANGE_TARGET, flags.options, old, status)) return status;
     store_in_order(changes, old);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int reset_command(int argc, char** argv) {
@@ -88,7 +89,7 @@ int reset_command(int argc, char** argv) {
     for (const Field* field : fields)
         changes.emplace_back(field, defaults[size_t(field_index(*field))]);
     store_in_order(changes, old);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int load_command(int argc, char** argv) {
@@ -109,7 +110,7 @@ int load_command(int argc, char** argv) {
         std::string text;
         if (!read_whole(name, text, error)) return trouble(name, error);
         std::vector<bool> given;
-        const std::vector<TextError> errors = read_text(text, values, given);
+        const std::vector<TextError> errors = read_text_in_code_page(text, values, given);
         report_text_errors(name, errors);
         failed = failed || !errors.empty();
         for (int i = 0; i < FIELD_COUNT; ++i)
@@ -133,7 +134,7 @@ int load_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(REPLACE_TARGET, flags.options, old, status)) return status;
     store_all_fields(values);
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }
 
 int new_command(int argc, char** argv) {
@@ -147,5 +148,5 @@ int new_command(int argc, char** argv) {
     if (!lock_for_update(status)) return status;
     if (!open_target(NEW_TARGET, flags.options, old, status)) return status;
     store_all_fields(default_values());
-    return finish_write(old, flags.options);
+    return finish_write(flags.options);
 }

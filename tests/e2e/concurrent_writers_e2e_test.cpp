@@ -237,8 +237,11 @@ TEST(ConcurrentWriters, EditMergesOrExits3NamingTheKeys) {
     // Another key: merged, both changes in the file.
     std::vector<std::string> merge_env = env;
     merge_env.push_back("OTHER=colors.chat.label=0x4E");
-    ASSERT_EQ(run(dir.path(), {"edit"}, merge_env, out), 0) << slurp(out + ".err");
+    ASSERT_EQ(run(dir.path(), {"edit", "-v"}, merge_env, out), 0) << slurp(out + ".err");
     EXPECT_NE(slurp(out + ".err").find("merged: colors.chat.label"), std::string::npos);
+    // -v names this run's change alone: the key taken from the other program keeps its
+    // bytes.
+    EXPECT_EQ(slurp(out), "session.poll_period: 5 -> 30\n");
     run(dir.path(), {"get", "session.poll_period", "colors.chat.label"}, {}, out);
     EXPECT_EQ(slurp(out), "30\n0x4E\n");
 
@@ -262,7 +265,10 @@ TEST(ConcurrentWriters, EditMergesOrExits3NamingTheKeys) {
     EXPECT_EQ(slurp(out), "44\n");
 
     // --force: the user's text over the file as it is.
-    ASSERT_EQ(run(dir.path(), {"edit", "--force"}, conflict_env, out), 0) << slurp(out + ".err");
+    ASSERT_EQ(run(dir.path(), {"edit", "--force", "-v"}, conflict_env, out), 0)
+        << slurp(out + ".err");
+    // The key written over is named, with the value the file held as the old one.
+    EXPECT_EQ(slurp(out), "session.poll_period: 44 -> 30\n");
     run(dir.path(), {"get", "session.poll_period"}, {}, out);
     EXPECT_EQ(slurp(out), "30\n");
 }

@@ -230,32 +230,27 @@ TEST(Tamrkcfg, CheckListsFindingsAndDiffTakesTextsAndFiles) {
                         "00 7F 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
 }
 
-// edit: the editor is a script given with an argument, as `code --wait` would be.
-TEST(Tamrkcfg, EditReopensWithTheErrorsAndWritesWhatIsRight) {
+// edit: the editor is a script given with an argument, as `code --wait` would be. (A text
+// with errors, reopened only when a person answers, is in tamrkcfg_writes_e2e_test.cpp.)
+TEST(Tamrkcfg, EditWritesWhatIsRightAndNothingForAnErrorWithNobodyToAsk) {
     TempDir dir;
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
     const std::string path = dir.file("tamrk.inf");
     const std::string bytes = slurp(path);
-    // Round 1 writes a bad value, round 2 finds the error block, checks that the line it
-    // names is the bad one, and mends it.
     spit(dir.file("editor.sh"),
          "#!/bin/sh\n"
          "[ \"$1\" = --wait ] || exit 9\n"
-         "n=$(sed -n 's/^# error: line \\([0-9]*\\): session.poll_period:.*/\\1/p' \"$2\")\n"
-         "if [ -n \"$n\" ]; then\n"
-         "  sed -n \"${n}p\" \"$2\" | grep -q '^session.poll_period = lots$' || exit 8\n"
-         "  sed -i 's/^session.poll_period = .*/session.poll_period = 7/' \"$2\"\n"
-         "else\n"
-         "  sed -i 's/^session.poll_period = .*/session.poll_period = lots/' \"$2\"\n"
-         "fi\n");
+         "sed -i \"s/^session.poll_period = .*/session.poll_period = $POLL/\" "
+         "\"$2\"\n");
     chmod(dir.file("editor.sh").c_str(), 0755);
-    // -n: the same rounds, and only the status tells.
+    const std::string visual = "VISUAL=" + dir.file("editor.sh") + " --wait";
+    // -n: only the status tells; a text with errors and nobody at a terminal: status 2.
+    ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "", {visual, "POLL=7"}), 1));
     ASSERT_TRUE(ran(run_in(dir.path(), TAMRKCFG, {"edit", "-n"}, "",
-                           {"VISUAL=" + dir.file("editor.sh") + " --wait"}),
-                    1));
+                           {visual, "POLL=lots", "TMPDIR=" + dir.path()}),
+                    2));
     EXPECT_EQ(slurp(path), bytes);
-    const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "",
-                                {"VISUAL=" + dir.file("editor.sh") + " --wait"});
+    const Outcome edit = run_in(dir.path(), TAMRKCFG, {"edit", "-v"}, "", {visual, "POLL=7"});
     ASSERT_TRUE(ran(edit, 0));
     EXPECT_EQ(edit.out, "session.poll_period: 5 -> 7\n");
     // An editor that changes nothing, or empties the file, writes nothing.
@@ -453,7 +448,15 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
          "session.poll_period:"},
         {"path too long", {"set", long_path}, "files.prm: a path holds at most 63 characters"},
         {"no equals sign", {"set", "session.mouse"}, "expected KEY=VALUE"},
-        {"-f without its name", {"-f"}, "tamrkcfg: an option lacks its argument"},
+        {"-f without its name", {"-f"}, "tamrkcfg: -f needs a file name\n"},
+        {"-f without its name after the command",
+         {"set", "session.mouse=yes", "-f"},
+         "tamrkcfg: set: -f needs a file name\n"},
+        {"--base without its name", {"load", "--base"}, "load: --base needs a file name\n"},
+        {"an unknown option before the command", {"-x", "dump"}, "tamrkcfg: unknown option -x\n"},
+        {"-v before a command that writes nothing",
+         {"-v", "dump"},
+         "dump: -v is for the commands that write"},
         {"missing file", {"-f", "none.inf", "get", "files"}, "none.inf: No such file"},
         {"missing file to set",
          {"-f", "none.inf", "set", "session.mouse=yes"},
@@ -474,7 +477,10 @@ TEST(Tamrkcfg, BadInputsExit2AndLeaveTheFileAlone) {
         {"missing text", {"load", "none.txt"}, "none.txt: No such file"},
         {"new over a file", {"new"}, "tamrk.inf: already there"},
         {"unknown command", {"frob"}, "unknown command frob"},
-        {"unknown option", {"dump", "--frob"}, "dump: unknown option"},
+        {"unknown option", {"dump", "--frob"}, "dump: unknown option --frob\n"},
+        {"unknown option in a group",
+         {"set", "-nq", "session.mouse=yes"},
+         "set: unknown option -q\n"},
         {"diff of one file", {"diff", "tamrk.inf"}, "diff: needs two files"},
         {"diff with a missing file", {"diff", "tamrk.inf", "none.inf"}, "none.inf: No such file"},
         {"diff with a bad text", {"diff", "bad.txt", "tamrk.inf"}, "bad.txt:2: session.mouse"},
@@ -706,7 +712,7 @@ TEST(Tamrkcfg, HelpAndVersion) {
     TempDir dir;
     const Outcome help = tamrkcfg(dir, {"--help"});
     ASSERT_TRUE(ran(help, 0));
-    EXPECT_TRUE(help.out.starts_with("Usage: tamrkcfg [-f FILE] COMMAND"));
+    EXPECT_TRUE(help.out.starts_with("Usage: tamrkcfg [-f FILE] [-n] [-v] COMMAND"));
     EXPECT_NE(help.out.find("\nExit status:\n"), std::string::npos);
     for (const char* command :
          {"dump", "load", "get", "set", "reset", "keys", "check", "diff", "edit", "new"}) {

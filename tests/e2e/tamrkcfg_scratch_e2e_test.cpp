@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,7 +146,8 @@ struct EditSetup {
 
 // The editor saves a change; while edit is held, the test swaps the text's name for a link
 // to another file: at the read back (the link must not be followed), or before a second
-// round's text is made (nothing may be written through the link).
+// round's text is made (nothing may be written through the link). The second round comes
+// only when a person asks for it at a terminal: that case runs in a pseudo-terminal.
 TEST(TamrkcfgScratch, ALinkSwappedInForTheTextIsNeitherReadNorWrittenThrough) {
     struct Case {
         const char* moment;
@@ -157,7 +159,7 @@ TEST(TamrkcfgScratch, ALinkSwappedInForTheTextIsNeitherReadNorWrittenThrough) {
     const Case cases[] = {
         {"read", "sed -i 's/^session.poll_period = .*/session.poll_period = 9/' \"$1\"\n", 2, "5\n",
          "a symbolic link now; not followed"},
-        // The first round saves a bad value; the second (with the errors at the top) mends it.
+        // The first round saves a bad value; the second (with the errors in it) mends it.
         {"write",
          "if grep -q '^# error' \"$1\"; then v=7; else v=lots; fi\n"
          "sed -i \"s/^session.poll_period = .*/session.poll_period = $v/\" \"$1\"\n",
@@ -167,20 +169,46 @@ TEST(TamrkcfgScratch, ALinkSwappedInForTheTextIsNeitherReadNorWrittenThrough) {
         EditSetup s;
         script(s.dir.file("editor.sh"), c.editor);
         const std::string mark = s.dir.file("held");
-        Started edit = start(s.dir.path(), {"edit"},
-                             {"VISUAL=" + s.dir.file("editor.sh"), "TMPDIR=" + s.tmp,
-                              std::string("TAMRKCFG_TEST_SCRATCH_HOLD=") + c.moment,
-                              "TAMRKCFG_TEST_SCRATCH_HELD_MARK=" + mark});
+        const bool at_terminal = std::string(c.moment) == "write";
+        std::unique_ptr<PtySession> terminal;
+        Started edit;
+        if (at_terminal) {
+            PtyOptions options;
+            options.cwd = s.dir.path();
+            options.env = {{"VISUAL", s.dir.file("editor.sh")},
+                           {"TMPDIR", s.tmp},
+                           {"TAMRKCFG_TEST_SCRATCH_HOLD", c.moment},
+                           {"TAMRKCFG_TEST_SCRATCH_HELD_MARK", mark}};
+            terminal =
+                std::make_unique<PtySession>(TAMRKCFG, std::vector<std::string>{"edit"}, options);
+            ASSERT_TRUE(terminal->wait_for_text("Edit again? [Y/n]")) << terminal->dump();
+            terminal->send("y\r");
+        } else {
+            edit = start(s.dir.path(), {"edit"},
+                         {"VISUAL=" + s.dir.file("editor.sh"), "TMPDIR=" + s.tmp,
+                          std::string("TAMRKCFG_TEST_SCRATCH_HOLD=") + c.moment,
+                          "TAMRKCFG_TEST_SCRATCH_HELD_MARK=" + mark});
+        }
         ASSERT_TRUE(wait_for_file(mark)) << c.moment << ": edit was never held";
         const std::string text = s.scratch_dir() + "/tamrkcfg-edit.txt";
         ASSERT_EQ(unlink(text.c_str()), 0) << c.moment << ": " << text;
         ASSERT_EQ(symlink(s.victim.c_str(), text.c_str()), 0) << c.moment;
         unlink(mark.c_str());
-        finish(edit);
-        EXPECT_EQ(exit_code(edit), c.status) << c.moment << ": " << edit.err;
+        std::string err;
+        int status = -1;
+        if (terminal) {
+            EXPECT_TRUE(terminal->wait_exit()) << terminal->dump();
+            status = terminal->exit_code();
+            err = terminal->dump();
+        } else {
+            finish(edit);
+            status = exit_code(edit);
+            err = edit.err;
+        }
+        EXPECT_EQ(status, c.status) << c.moment << ": " << err;
         EXPECT_EQ(slurp(s.victim), s.victim_text) << c.moment << ": written through the link";
         EXPECT_EQ(value_of(s.dir.path(), "session.poll_period"), c.poll_period) << c.moment;
-        EXPECT_NE(edit.err.find(c.error), std::string::npos) << c.moment << ": " << edit.err;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.moment << ": " << err;
         // Whatever the name held at the end, the scratch directory is gone with it.
         EXPECT_EQ(names_in(s.tmp), std::vector<std::string>{}) << c.moment;
     }
@@ -361,16 +389,9 @@ TEST(TamrkcfgScratch, KeysAndNamesFromOutsideReachNoStreamWithTheirControlsRaw) 
     ASSERT_EQ(exit_code(run(dir.path(), {"-f", name, "new"})), 0);
     const std::string long_name = "long\x1b[2J.inf", shown_long_name = "long%1B[2J.inf";
     spit(dir.file(long_name), std::string(900, 'x')); // longer than a settings file
-    // edit: a key with an escape sequence is saved; the error block of the second round
-    // names it escaped (else the editor fails), and the user then empties the text.
-    script(dir.file("editor.sh"),
-           "if grep -q '^# error' \"$1\"; then\n"
-           "  grep '^# error' \"$1\" | grep -q \"$(printf '\\033')\" && exit 6\n"
-           "  grep -q '^# error: line [0-9]*: %1B]0;owned%07: unknown key$' \"$1\" || exit 5\n"
-           "  : > \"$1\"\n"
-           "else\n"
-           "  printf '\\033]0;owned\\007 = 1\\n' >> \"$1\"\n"
-           "fi\n");
+    // edit: a key with an escape sequence is saved; with nobody at a terminal to ask, the
+    // edit ends there, naming it escaped, and the text kept has its error comment escaped.
+    script(dir.file("editor.sh"), "printf '\\033]0;owned\\007 = 1\\n' >> \"$1\"\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -383,7 +404,7 @@ TEST(TamrkcfgScratch, KeysAndNamesFromOutsideReachNoStreamWithTheirControlsRaw) 
          "tamrkcfg: evil.txt:2: " + shown + ": unknown key\n"},
         {{"-f", long_name, "check"}, 1, shown_long_name + ": file: 900 bytes"},
         {{"-f", name + ".gone", "get", "session"}, 2, "tamrkcfg: " + shown_name + ".gone: "},
-        {{"-f", name, "edit"}, 0, "tamrkcfg: " + shown_name + ": nothing written\n"},
+        {{"-f", name, "edit"}, 2, "tamrkcfg: " + shown_name + ": nothing written\n"},
         {{"set", key + "=1"}, 2, "tamrkcfg: " + shown + ": unknown key\n"},
         {{"get", key}, 2, "tamrkcfg: " + shown + ": unknown key\n"},
         {{"set", key}, 2, "tamrkcfg: set: " + shown + ": expected KEY=VALUE\n"},
@@ -397,6 +418,14 @@ TEST(TamrkcfgScratch, KeysAndNamesFromOutsideReachNoStreamWithTheirControlsRaw) 
         const std::string both = r.err + r.out;
         EXPECT_EQ(both.find_first_of("\x1b\x07\x9b"), std::string::npos) << what << ": " << both;
         EXPECT_NE(both.find(c.expected), std::string::npos) << what << ": " << both;
+        const std::string mark = "your text is kept in ";
+        if (c.args.back() != "edit" || r.err.find(mark) == std::string::npos) continue;
+        const size_t at = r.err.find(mark) + mark.size();
+        const std::string kept = slurp(r.err.substr(at, r.err.find('\n', at) - at));
+        const size_t comment = kept.find("# error: line ");
+        ASSERT_NE(comment, std::string::npos) << kept;
+        const std::string line = kept.substr(comment, kept.find('\n', comment) - comment);
+        EXPECT_TRUE(line.ends_with(": %1B]0;owned%07: unknown key")) << line;
     }
 }
 

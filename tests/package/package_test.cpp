@@ -100,7 +100,8 @@ TEST(DebianPackage, BuildsCleanUnderLintianWithTheFilesAndTheChangelogDate) {
                                        "./usr/share/doc/tamsetup/changelog.gz",
                                        "./usr/bin/tamrkcfg",
                                        "./usr/share/man/man1/tamrkcfg.1.gz",
-                                       "./usr/share/bash-completion/completions/tamrkcfg"};
+                                       "./usr/share/bash-completion/completions/tamrkcfg",
+                                       "./usr/share/ansible/plugins/modules/tamrk.py"};
     for (const std::string& path : wanted) EXPECT_EQ(paths.count(path), 1u) << path;
 
     // make deb already failed on an error; a warning is a finding too (the ones kept are

@@ -1,5 +1,7 @@
 // What check finds in the bytes of a settings file.
 #include "settings/file_check.h"
+#include "settings/new_settings.h"
+#include "settings/working_vars.h"
 #include "settings_test_support.h"
 
 #include <string>
@@ -100,6 +102,49 @@ TEST(FileCheck, OldGenerationPathsAreCheckedInTheOlderLayout) {
     ASSERT_EQ(findings.size(), 2u);
     EXPECT_EQ(findings[0].key, "version");
     EXPECT_EQ(findings[1].key, "files.prm");
+}
+
+} // namespace
+
+namespace {
+
+// Every prefix of a good file, as a copy cut short leaves it: each names where the file
+// ends, and the field it cuts reads as the loader reads it.
+TEST(FileCheck, EveryPrefixOfAGoodFileIsFound) {
+    const Bytes good = default_settings_image();
+    ASSERT_TRUE(file_findings(good, true).empty());
+    for (size_t size = 2; size < good.size(); ++size) {
+        const Bytes cut(good.begin(), good.begin() + long(size));
+        const std::vector<Finding> findings = file_findings(cut, true);
+        bool named = false;
+        for (const Finding& f : findings)
+            named = named || f.message.find("the file ends at byte " + std::to_string(size) +
+                                            ",") != std::string::npos;
+        EXPECT_TRUE(named) << size << " bytes";
+    }
+    // A path cut in its middle reads as far as it goes.
+    const Bytes cut(good.begin(), good.begin() + 360);
+    bool lastus = false;
+    for (const Finding& f : file_findings(cut, true))
+        lastus = lastus || (f.key == "files.lastus" && f.message.ends_with("read as \"$S\""));
+    EXPECT_TRUE(lastus);
+}
+
+// Numbers wider than the editor's two-cell fields.
+TEST(FileCheck, NumbersTheEditorsFieldsCantShow) {
+    start_new_settings();
+    EXPECT_TRUE(value_findings(read_all_fields()).empty());
+    for (const int16_t shown : {int16_t(-9), int16_t(99), int16_t(0)}) {
+        blank_minutes = shown;
+        EXPECT_TRUE(value_findings(read_all_fields()).empty()) << shown;
+    }
+    for (const int16_t cut : {int16_t(-10), int16_t(100), int16_t(-32768)}) {
+        blank_minutes = cut;
+        const std::vector<Finding> findings = value_findings(read_all_fields());
+        ASSERT_EQ(findings.size(), 1u) << cut;
+        EXPECT_EQ(findings[0].key, "session.blank_minutes");
+        EXPECT_NE(findings[0].message.find("shows -9 to 99"), std::string::npos);
+    }
 }
 
 } // namespace

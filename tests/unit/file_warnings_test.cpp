@@ -2,8 +2,8 @@
 // can't be saved; the second question of "Quit and save" before it writes over such a
 // file; and the failed-save message that names the file and the reason.
 #include "menus/menu_select.h"
-#include "settings/file_status.h"
 #include "safekeeping/safe_write.h"
+#include "settings/file_status.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
@@ -142,6 +142,31 @@ TEST_F(FileWarnings, UnreadableFileNamesTheReason) {
     EXPECT_EQ(warning_row(2), padded("   bbs/tamrk.inf"));
     EXPECT_EQ(warning_row(3), padded("   Permission denied"));
     EXPECT_EQ(warning_row(4), padded(" Tamsetup starts with the defaults. Quit and save"));
+}
+
+// Every warning's rows, for each outcome that warns and the longest reason, fit inside the
+// window's frame.
+TEST_F(FileWarnings, EveryWarningsRowsFitTheWindow) {
+    const LoadOutcome outcomes[] = {LoadOutcome::unreadable,  LoadOutcome::not_regular,
+                                    LoadOutcome::too_long,    LoadOutcome::too_new,
+                                    LoadOutcome::unsafe_link, LoadOutcome::no_directory};
+    for (const LoadOutcome outcome : outcomes) {
+        init_display();
+        const std::string name = "/" + std::string(80, 'd') + "/tamrk.inf";
+        std::strcpy(settings_path, name.c_str());
+        load_outcome = outcome;
+        load_error = ENAMETOOLONG;
+        try {
+            show_load_warning();
+        } catch (const ScriptEnded&) {
+        }
+        ASSERT_EQ(load_warning_box.is_open, 1) << int(outcome);
+        ASSERT_GT(load_warning_box.height, 0);
+        for (int i = 0; i < load_warning_box.height; ++i)
+            EXPECT_LE(item_text_cells(load_warning_box.items[i].text), load_warning_box.width)
+                << int(outcome) << " row " << i << ": " << load_warning_box.items[i].text;
+        close_window(&load_warning_box);
+    }
 }
 
 // A name too long for its row keeps its end, which tells most about it.

@@ -302,6 +302,33 @@ TEST_F(Merge, OneSideAloneGivesThatSidesBytes) {
     }
 }
 
+// A path the file as read leaves empty reads as its default; both sides then giving it a
+// value of their own, different ones, is a conflict like any other, never a silent merge.
+TEST_F(Merge, APathStoredEmptyAndChangedBothWaysConflicts) {
+    start_new_settings();
+    set_path(abort_path, "");
+    write_bytes(path, settings_save_image());
+    load_settings_from(path.c_str());
+    set_path(abort_path, "D:\\THEIRS.ABT");
+    const Bytes theirs = settings_save_image();
+    load_settings_from(path.c_str());
+    set_path(abort_path, "E:\\OURS.ABT");
+    write_bytes(path, theirs);
+    const DiskState now = look_at_disk();
+    ASSERT_FALSE(same_disk_state(now, expected_disk_state()));
+    const FieldMerge merge = merge_fields(values_of_disk_state(expected_disk_state()),
+                                          values_of_disk_state(now), read_all_fields());
+    EXPECT_EQ(keys_of(merge.conflicts), std::vector<std::string>{"files.abort"});
+    store_all_fields(merge.merged);
+    EXPECT_STREQ(abort_path, "E:\\OURS.ABT");
+    // The same value on both sides is no conflict.
+    load_settings_from(path.c_str());
+    set_path(abort_path, "D:\\THEIRS.ABT");
+    const FieldMerge same = merge_fields(values_of_disk_state(expected_disk_state()),
+                                         values_of_disk_state(look_at_disk()), read_all_fields());
+    EXPECT_TRUE(same.conflicts.empty());
+}
+
 // Decoding the other side leaves the sysop's settings exactly as they stood.
 TEST_F(Merge, LookingAtTheOtherSideKeepsOurs) {
     load_settings_from(path.c_str());
