@@ -14,7 +14,7 @@ BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales \
                  git ansible-core
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
-BENCH_PACKAGES = $(TEST_PACKAGES) strace git
+BENCH_PACKAGES = $(TEST_PACKAGES) strace git valgrind dialog whiptail
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
 
 .PHONY: all build run test fuzz bench install deb deb-packages format clean

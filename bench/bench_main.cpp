@@ -284,13 +284,21 @@ int main(int argc, char** argv) {
     // falls on all of them alike.
     std::string dir = temp_dir();
     const std::vector<Contender> all = contenders(ours(), dir);
+    // The floor programs run in the same rounds: the least a terminal program does.
+    const Contender floor_start = floor_start_contender(all.front(), dir);
     // Start-up varies most from run to run: more runs of it.
-    for (int i = 0; i < 3 * runs; ++i)
+    for (int i = 0; i < 3 * runs; ++i) {
         for (const Contender& c : all) {
             run_start(c, dir, false);
             if (i < runs) run_down(c, dir);
         }
+        run_start(floor_start, dir, false);
+    }
     print_new_figures();
+    // The floor's answer to a key is as long as ours to Down.
+    const double down_bytes = median_of("ours: Down key, bytes");
+    std::vector<Contender> with_floor = all;
+    with_floor.push_back(floor_key_contender(down_bytes > 0 ? int(down_bytes) : 133));
     static const char* const terms[] = {
         "xterm-256color", "tmux-256color", "screen-256color", "xterm", "screen", "linux", "vt100"};
     for (int i = 0; i < 3; ++i)
@@ -305,11 +313,14 @@ int main(int argc, char** argv) {
     print_new_figures();
     const int keys = 2000;
     for (int i = 0; i < 3; ++i)
-        for (const Contender& c : all) run_keys(c, dir, keys);
-    for (const Contender& c : all) run_syscalls(c, dir, keys);
-    print_new_figures();
+        for (const Contender& c : with_floor) run_keys(c, dir, keys);
+    for (const Contender& c : with_floor) run_syscalls(c, dir, keys);
+    for (const Contender& c : all)
+        if (c.name == "ours" || c.name == "before") run_instructions(c, dir, 400);
     std::filesystem::remove_all(dir);
-    note_ratios(all);
+    note_ratios(with_floor);
+    judge_against_floor(all);
+    print_new_figures();
 
     if (!side_only) run_idle(quick ? 20 : 120, 3);
     print_new_figures();

@@ -31,7 +31,7 @@ struct Learnt {
 std::map<std::string, Learnt> learnt;
 
 std::string key_of(const Contender& c) {
-    return c.name + "|" + c.term;
+    return c.name + "|" + c.program + "|" + c.term;
 }
 
 PtyOptions options_for(const Contender& c, const std::string& cwd) {
@@ -117,6 +117,22 @@ double run_ns(int pid) {
     return ns;
 }
 
+// utime and stime of /proc/PID/stat, in clock ticks.
+std::pair<long, long> user_and_system(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return {0, 0};
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return {utime, stime};
+}
+
 void end(PtySession& s) {
     s.signal(SIGTERM);
     s.wait_exit(3000);
@@ -193,6 +209,21 @@ std::vector<Contender> contenders(const std::string& ours, const std::string& di
         add_note("whiptail is not installed: skipped (apt-get install whiptail)");
     }
     return all;
+}
+
+Contender floor_key_contender(int bytes) {
+    return {"floor", FLOOR_KEY_BINARY, {std::to_string(bytes)}};
+}
+
+Contender floor_start_contender(const Contender& ours, const std::string& cwd) {
+    const Learnt& l = learn(ours, cwd);
+    PtySession s(ours.program, ours.args, options_for(ours, cwd));
+    s.wait_until([&] { return shows(s, l); }, 10000);
+    s.wait_quiet(300);
+    std::string bytes = s.output();
+    std::erase(bytes, '\0'); // an argument ends at the first
+    end(s);
+    return {"floor", FLOOR_START_BINARY, {bytes}};
 }
 
 void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
@@ -300,12 +331,19 @@ void run_keys(const Contender& c, const std::string& cwd, int keys) {
     s.wait_quiet(200);
     std::vector<double> latencies;
     const double ns = run_ns(s.pid());
+    const auto [user_before, system_before] = user_and_system(s.pid());
     if (!press_keys(s, l, keys, &latencies)) {
         add_note(c.name + ": a key's answer did not show in time");
         end(s);
         return;
     }
     const double per_key = (run_ns(s.pid()) - ns) / 1000.0 / keys;
+    const auto [user_after, system_after] = user_and_system(s.pid());
+    const double us_per_tick = 1e6 / double(sysconf(_SC_CLK_TCK));
+    figure(c.name + ": user time per key", "us")
+        .values.push_back(double(user_after - user_before) * us_per_tick / keys);
+    figure(c.name + ": system time per key", "us")
+        .values.push_back(double(system_after - system_before) * us_per_tick / keys);
     figure(c.name + ": key latency, median", "ms").values.push_back(median(latencies));
     if (c.name == "ours")
         figure("ours: CPU per key", "us", "<= 60", [](double m) {
@@ -385,5 +423,67 @@ void note_ratios(const std::vector<Contender>& all) {
             line += part;
         }
         add_note(line);
+    }
+}
+
+void run_instructions(const Contender& c, const std::string& cwd, int keys) {
+    static const std::string valgrind = find_program("valgrind");
+    if (valgrind.empty()) {
+        add_note("valgrind is not installed: no instructions per key (apt-get install valgrind)");
+        return;
+    }
+    const Learnt& l = learn(c, cwd);
+    double totals[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        char out[] = "/tmp/tamsetup-callgrind-XXXXXX";
+        const int fd = mkstemp(out);
+        if (fd >= 0) close(fd);
+        std::vector<std::string> args = {"-q", "--tool=callgrind",
+                                         std::string("--callgrind-out-file=") + out, c.program};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        PtySession s(valgrind, args, options_for(c, cwd));
+        bool done = s.wait_until([&] { return shows(s, l); }, 60000);
+        s.wait_quiet(500);
+        if (done && run == 1) done = press_keys(s, l, keys, nullptr);
+        s.signal(SIGTERM);
+        s.wait_exit(60000);
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("totals:", 0) == 0) totals[run] = std::atof(line.c_str() + 7);
+        unlink(out);
+        if (!done || totals[run] == 0) {
+            add_note(c.name + ": no instruction count from callgrind");
+            return;
+        }
+    }
+    const double per_key = (totals[1] - totals[0]) / keys;
+    if (c.name == "ours")
+        figure("ours: instructions per key (callgrind)", "instr", "<= 8000", [](double m) {
+            return m <= 8000;
+        }).values.push_back(per_key);
+    else
+        figure(c.name + ": instructions per key (callgrind)", "instr").values.push_back(per_key);
+}
+
+void judge_against_floor(const std::vector<Contender>& all) {
+    auto ratio = [](const std::string& peer, const char* row) {
+        const std::string mine = std::string("ours: ") + row, theirs = peer + ": " + row;
+        if (!has_figure(mine) || !has_figure(theirs) || median_of(theirs) == 0) return -1.0;
+        return median_of(mine) / median_of(theirs);
+    };
+    if (double r = ratio("floor", "CPU per key"); r >= 0)
+        figure("ours / floor: CPU per key", "ratio", "<= 1.3", [](double m) {
+            return m <= 1.3;
+        }).values.push_back(r);
+    if (double r = ratio("floor", "start-up to first screen"); r >= 0)
+        figure("ours / floor: start-up to first screen", "ratio", "<= 1.3", [](double m) {
+            return m <= 1.3;
+        }).values.push_back(r);
+    for (const Contender& c : all) {
+        if (c.name != "dialog" && c.name != "whiptail") continue;
+        if (double r = ratio(c.name, "start-up to first screen"); r >= 0)
+            figure("ours / " + c.name + ": start-up to first screen", "ratio", "< 1", [](double m) {
+                return m < 1;
+            }).values.push_back(r);
     }
 }

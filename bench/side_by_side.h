@@ -17,6 +17,12 @@ struct Contender {
 // twelve items; a peer that is missing is named in a note and left out.
 std::vector<Contender> contenders(const std::string& ours, const std::string& dir);
 
+// The floor programs, both named "floor": one that answers each key with a fixed write of
+// bytes bytes (poll, read, write), and a static one that writes the first screen ours
+// writes (caught once, from a run of ours in cwd) and waits.
+Contender floor_key_contender(int bytes);
+Contender floor_start_contender(const Contender& ours, const std::string& cwd);
+
 // Start-up to the settled first screen, its bytes, bytes / least and writes, and the peak
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,
 // TERM=<term>: ..." when term is given).
@@ -25,10 +31,17 @@ void run_start(const Contender& c, const std::string& cwd, bool per_term, bool a
 void run_first_writes(const Contender& c, const std::string& cwd);
 // A Down key and ten Down keys written at once: bytes, bytes / least and writes.
 void run_down(const Contender& c, const std::string& cwd);
-// keys Down and Up keys in turn, each waited for: latency and CPU per key (schedstat).
+// keys Down and Up keys in turn, each waited for: latency and CPU per key (schedstat), and
+// user and system time per key apart (utime and stime, in clock ticks).
 void run_keys(const Contender& c, const std::string& cwd, int keys);
 // The same under strace -c -f: system calls per key (skipped with a note when strace is
 // missing).
 void run_syscalls(const Contender& c, const std::string& cwd, int keys);
+// keys Down and Up keys under callgrind, less a run with none: instructions per key,
+// which do not move with the machine's load (skipped with a note without valgrind).
+void run_instructions(const Contender& c, const std::string& cwd, int keys);
 // Ratios ours / peer of latency, CPU per key, start-up and memory, printed as notes.
 void note_ratios(const std::vector<Contender>& all);
+// The targets set against the floor and the peers: CPU per key and start-up at most 1.3
+// times the floor's, start-up ahead of dialog's and whiptail's.
+void judge_against_floor(const std::vector<Contender>& all);

@@ -50,26 +50,41 @@ inline bool start_on_screen(int16_t col, int16_t row) {
 
 } // namespace
 
-void put_cell(int16_t col, int16_t row, int16_t attr, int16_t ch) {
-    write_cell(cell_index(col, row), uint8_t(attr), uint8_t(ch));
-}
-
-void set_attr(int16_t col, int16_t row, int16_t attr) {
-    write_attr(cell_index(col, row), uint8_t(attr));
-}
-
 void invert_attr(int16_t col, int16_t row) {
     int index = cell_index(col, row);
     if (writable(index)) screen_buffer[index * 2 + 1] ^= 0x70;
 }
 
+// Whether count cells from index all lie in the buffer: then a run is written without a
+// check for each cell.
+inline bool run_in_buffer(int index, int count) {
+    return index >= 0 && count <= SCREEN_CELLS - index;
+}
+
 void put_string(int16_t col, int16_t row, int16_t attr, const char* text) {
     int index = cell_index(col, row);
+    const size_t length = std::strlen(text);
+    if (run_in_buffer(index, int(length < SCREEN_CELLS ? length : SCREEN_CELLS + 1))) {
+        uint8_t* cell = screen_buffer + index * 2;
+        for (size_t i = 0; i < length; ++i, cell += 2) {
+            cell[0] = uint8_t(text[i]);
+            cell[1] = uint8_t(attr);
+        }
+        return;
+    }
     for (const char* p = text; *p; ++p) write_cell(index++, uint8_t(attr), uint8_t(*p));
 }
 
 void fill_char_row(int16_t col, int16_t row, int16_t count, int16_t attr, int16_t ch) {
     int index = cell_index(col, row);
+    if (run_in_buffer(index, count)) {
+        uint8_t* cell = screen_buffer + index * 2;
+        for (int i = 0; i < count; ++i, cell += 2) {
+            cell[0] = uint8_t(ch);
+            cell[1] = uint8_t(attr);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) write_cell(index + i, uint8_t(attr), uint8_t(ch));
 }
 
@@ -77,6 +92,10 @@ void fill_attr_row(int16_t col, int16_t row, int16_t count, int16_t attr) {
     if (!start_on_screen(col, row)) return;
     int run = count < SCREEN_COLS - col ? count : SCREEN_COLS - col;
     int index = cell_index(col, row);
+    if (run_in_buffer(index, run)) {
+        for (int i = 0; i < run; ++i) screen_buffer[(index + i) * 2 + 1] = uint8_t(attr);
+        return;
+    }
     for (int i = 0; i < run; ++i) write_attr(index + i, uint8_t(attr));
 }
 

@@ -20,8 +20,24 @@ extern CursorShape cursor_shape;
 // The screen buffer, the cursor and the dropped-write count as at start-up.
 void reset_screen_state();
 
-void put_cell(int16_t col, int16_t row, int16_t attr, int16_t ch);
-void set_attr(int16_t col, int16_t row, int16_t attr);
+// One cell, and one cell's attribute: inline, since the windows draw cell by cell.
+inline void put_cell(int16_t col, int16_t row, int16_t attr, int16_t ch) {
+    const int index = row * SCREEN_COLS + col;
+    if (unsigned(index) >= unsigned(SCREEN_CELLS)) {
+        ++dropped_cell_writes;
+        return;
+    }
+    screen_buffer[index * 2] = uint8_t(ch);
+    screen_buffer[index * 2 + 1] = uint8_t(attr);
+}
+inline void set_attr(int16_t col, int16_t row, int16_t attr) {
+    const int index = row * SCREEN_COLS + col;
+    if (unsigned(index) >= unsigned(SCREEN_CELLS)) {
+        ++dropped_cell_writes;
+        return;
+    }
+    screen_buffer[index * 2 + 1] = uint8_t(attr);
+}
 void invert_attr(int16_t col, int16_t row);
 void put_string(int16_t col, int16_t row, int16_t attr, const char* text);
 void fill_char_row(int16_t col, int16_t row, int16_t count, int16_t attr, int16_t ch);

@@ -87,13 +87,8 @@ DosLook dos_look(ColorMode mode, uint8_t attr) {
 
 void apply_dos_colors(ColorMode mode) {
     if (mode == ColorMode::mono) return;
-    // Pair 0 is light grey on black rather than the terminal's own default colors.
+    // Pair 0 is light grey on black rather than the terminal's own default colors. No
+    // other pair is defined: the cells' colors go out as the writer's own sequences, and
+    // ncurses draws only the size notice, in pair 0.
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    const int colors = mode == ColorMode::ansi16 ? 16 : 8;
-    for (int bg = 0; bg < colors; ++bg) {
-        for (int fg = 0; fg < colors; ++fg) {
-            int pair = pair_number(fg, bg, colors);
-            if (pair != 0) init_extended_pair(pair, dos_to_ansi(fg), dos_to_ansi(bg));
-        }
-    }
 }

@@ -40,5 +40,6 @@ struct DosLook {
 };
 DosLook dos_look(ColorMode mode, uint8_t attr);
 
-// Defines the color pairs of the mode on the current ncurses screen (colors started).
+// Sets ncurses' pair 0 to light grey on black on the current screen (colors started); the
+// pair numbers of the looks are the mode's pairs, which ncurses needs none of.
 void apply_dos_colors(ColorMode mode);

@@ -25,6 +25,11 @@ void output_drop_held(const std::string& bytes);
 // output_invalidate), places and shapes the cursor, and sends it all in one update.
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);
 void output_invalidate();
+#ifdef TAMSETUP_WRITER_COUNTS
+// The rows whose cells output_present has walked, in the test build: a row that did not
+// change is passed over by one comparison, never walked.
+extern long output_rows_walked;
+#endif
 // Shows only the given lines at the top left, on a cleared screen, cursor hidden.
 void output_show_lines(const std::vector<std::string>& lines);
 // Puts the cursor's shape and visibility back, and clears the screen where the terminal

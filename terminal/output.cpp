@@ -48,8 +48,7 @@ bool shape_changed;
 int term_col = -1, term_row = -1;
 int rows_off; // rows_left_off() when the terminal was last written
 struct Pen {
-    int fg = -1, bg = -1; // ANSI colors; -1 the terminal's default (after a reset)
-    bool bold = false, reverse = false, underline = false;
+    uint32_t word = 0x0000ffff; // as pen_word packs a look: default colors, no attributes
     bool known = false;
 };
 Pen pen;
@@ -296,25 +295,49 @@ Slice cup_to(int col, int row) {
     return expanded.cup.get(row * SCREEN_COLS + col, cup_of);
 }
 
-// What the pen must be to show a look: no colors on a monochrome terminal.
+constexpr uint8_t LOOK_BOLD = 1, LOOK_REVERSE = 2, LOOK_UNDERLINE = 4;
+
+// What the pen must be to show an attribute: no colors on a monochrome terminal. Packed
+// in one word, so that the pen is compared with a look in one step.
 struct PenLook {
-    int fg, bg;
-    bool bold, reverse, underline;
+    int8_t fg, bg; // ANSI colors; -1 the terminal's default
+    uint8_t flags; // LOOK_BOLD, LOOK_REVERSE, LOOK_UNDERLINE
+    uint8_t blank; // nothing of the character shows: draw a space
+    bool bold() const { return flags & LOOK_BOLD; }
+    bool reverse() const { return flags & LOOK_REVERSE; }
+    bool underline() const { return flags & LOOK_UNDERLINE; }
 };
 
-PenLook pen_look(const DosLook& look) {
+uint32_t pen_word(const PenLook& look) {
+    return uint32_t(uint8_t(look.fg)) | uint32_t(uint8_t(look.bg)) << 8 |
+           uint32_t(look.flags) << 16;
+}
+
+// The look of each attribute byte in the terminal's color mode, worked out once when the
+// writer starts rather than for every cell it sends.
+PenLook looks[256];
+
+void build_looks() {
     const bool colors = color_mode != ColorMode::mono;
-    return {colors ? look.fg : -1, colors ? look.bg : -1, look.bold, look.reverse, look.underline};
+    for (int attr = 0; attr < 256; ++attr) {
+        const DosLook dos = dos_look(color_mode, uint8_t(attr));
+        PenLook& look = looks[attr];
+        look.fg = int8_t(colors ? dos.fg : -1);
+        look.bg = int8_t(colors ? dos.bg : -1);
+        look.flags = uint8_t((dos.bold ? LOOK_BOLD : 0) | (dos.reverse ? LOOK_REVERSE : 0) |
+                             (dos.underline ? LOOK_UNDERLINE : 0));
+        look.blank = dos.blank;
+    }
 }
 
 bool pen_shows(const PenLook& look) {
-    return pen.known && pen.fg == look.fg && pen.bg == look.bg && pen.bold == look.bold &&
-           pen.reverse == look.reverse && pen.underline == look.underline;
+    return pen.known && pen.word == pen_word(look);
 }
 
 // Moves the terminal's cursor to a cell by the shortest of the ways the terminal offers,
 // or by writing again the cells in between when they are few and in the pen's look.
-void move_to(std::string& out, int col, int row, const uint8_t* cells) {
+// Out of line: the cells of a run need no move, and the writer's loop stays small.
+[[gnu::noinline]] void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
     Slice best = cup_to(col, row - rows_off);
     int rewrite = 0; // cells to write again instead, from term_col on
@@ -338,9 +361,9 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
                 rewrite = gap;
                 for (int c = term_col; c < col; ++c) {
                     const int i = row * SCREEN_COLS + c;
-                    const DosLook look = dos_look(color_mode, cells[i * 2 + 1]);
+                    const PenLook& look = looks[cells[i * 2 + 1]];
                     const char32_t ch = look.blank ? U' ' : cp437_to_unicode(cells[i * 2]);
-                    if (ch >= 0x80 || !pen_shows(pen_look(look))) {
+                    if (ch >= 0x80 || !pen_shows(look)) {
                         rewrite = 0;
                         break;
                     }
@@ -351,7 +374,7 @@ void move_to(std::string& out, int col, int row, const uint8_t* cells) {
     if (rewrite > 0) {
         for (int c = term_col; c < col; ++c) {
             const int i = row * SCREEN_COLS + c;
-            const bool blank = dos_look(color_mode, cells[i * 2 + 1]).blank;
+            const bool blank = looks[cells[i * 2 + 1]].blank;
             out += blank ? ' ' : char(cp437_to_unicode(cells[i * 2]));
         }
     } else {
@@ -401,9 +424,8 @@ std::string_view bg_params(int color) {
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
-// Out of line: its callers are hot and small.
-[[gnu::noinline]] void set_pen(std::string& out, const DosLook& dos) {
-    const PenLook look = pen_look(dos);
+// Out of line: its callers are hot and small, and most cells need no change of pen.
+[[gnu::noinline]] void set_pen(std::string& out, const PenLook& look) {
     if (pen_shows(look)) return;
     const int fg = look.fg, bg = look.bg;
     if (caps.ansi_sgr) {
@@ -413,16 +435,20 @@ std::string_view bg_params(int color) {
         auto add = [&out, start](const char* p, size_t n) { add_param(out, start, p, n); };
         auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
         if (pen.known) {
-            if (pen.bold != look.bold) look.bold ? add("1", 1) : add("22", 2);
-            if (pen.underline != look.underline) look.underline ? add("4", 1) : add("24", 2);
-            if (pen.reverse != look.reverse) look.reverse ? add("7", 1) : add("27", 2);
-            if (pen.fg != fg) fg < 0 ? add("39", 2) : add_string(fg_params(fg));
-            if (pen.bg != bg) bg < 0 ? add("49", 2) : add_string(bg_params(bg));
+            const uint32_t was = pen.word;
+            const uint8_t flags = uint8_t(was >> 16);
+            const int was_fg = int8_t(was & 0xff), was_bg = int8_t(was >> 8 & 0xff);
+            if ((flags ^ look.flags) & LOOK_BOLD) look.bold() ? add("1", 1) : add("22", 2);
+            if ((flags ^ look.flags) & LOOK_UNDERLINE)
+                look.underline() ? add("4", 1) : add("24", 2);
+            if ((flags ^ look.flags) & LOOK_REVERSE) look.reverse() ? add("7", 1) : add("27", 2);
+            if (was_fg != fg) fg < 0 ? add("39", 2) : add_string(fg_params(fg));
+            if (was_bg != bg) bg < 0 ? add("49", 2) : add_string(bg_params(bg));
         } else {
             add("0", 1);
-            if (look.bold) add("1", 1);
-            if (look.underline) add("4", 1);
-            if (look.reverse) add("7", 1);
+            if (look.bold()) add("1", 1);
+            if (look.underline()) add("4", 1);
+            if (look.reverse()) add("7", 1);
             if (fg >= 0) add_string(fg_params(fg));
             if (bg >= 0) add_string(bg_params(bg));
         }
@@ -430,39 +456,51 @@ std::string_view bg_params(int color) {
     } else {
         out += text_of(expanded.sgr0);
         alternate = Alternate::unknown;
-        if (look.bold) out += text_of(expanded.bold);
-        if (look.underline) out += text_of(expanded.smul);
-        if (look.reverse) out += text_of(expanded.rev);
+        if (look.bold()) out += text_of(expanded.bold);
+        if (look.underline()) out += text_of(expanded.smul);
+        if (look.reverse()) out += text_of(expanded.rev);
         if (fg >= 0 && caps.setaf) out += text_of(expanded.setaf.get(fg, setaf_of));
         if (bg >= 0 && caps.setab) out += text_of(expanded.setab.get(bg, setab_of));
     }
-    pen.fg = fg;
-    pen.bg = bg;
-    pen.bold = look.bold;
-    pen.reverse = look.reverse;
-    pen.underline = look.underline;
+    pen.word = pen_word(look);
     pen.known = true;
 }
 
-void put_char(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += char(ch);
-    } else {
-        if (ch < 0x800) {
-            out += char(0xC0 | ch >> 6);
-        } else {
-            out += char(0xE0 | ch >> 12);
-            out += char(0x80 | (ch >> 6 & 0x3F));
-        }
-        out += char(0x80 | (ch & 0x3F));
-    }
+// The UTF-8 bytes of each code page 437 character, worked out when the program is built:
+// up to three bytes in the low bytes of a word (first byte lowest), their count in the top.
+constexpr uint32_t utf8_word(char32_t ch) {
+    if (ch < 0x80) return 1u << 24 | ch;
+    if (ch < 0x800) return 2u << 24 | (0x80 | (ch & 0x3F)) << 8 | (0xC0 | ch >> 6);
+    return 3u << 24 | (0x80 | (ch & 0x3F)) << 16 | (0x80 | (ch >> 6 & 0x3F)) << 8 |
+           (0xE0 | ch >> 12);
+}
+
+struct Utf8Table {
+    uint32_t of[256];
+};
+
+constexpr Utf8Table make_utf8_table() {
+    Utf8Table table{};
+    for (int ch = 0; ch < 256; ++ch) table.of[ch] = utf8_word(CP437_UNICODE[ch]);
+    return table;
+}
+
+constexpr Utf8Table utf8_chars = make_utf8_table();
+
+// Appends the UTF-8 bytes of a word of utf8_chars at bytes + n (four written, the count
+// kept), in the order the terminal reads them.
+inline size_t put_utf8_word(char* bytes, size_t n, uint32_t word) {
+    const char four[4] = {char(word), char(word >> 8), char(word >> 16), 0};
+    std::memcpy(bytes + n, four, 4);
+    return n + (word >> 24);
 }
 
 // One cell's character: as UTF-8, or else as worked out for this terminal and locale,
 // switching the alternate character set on and off as the characters need it.
 void put_cell_char(std::string& out, uint8_t ch) {
     if (caps.utf8) {
-        put_char(out, cp437_to_unicode(ch));
+        char bytes[4];
+        out.append(bytes, put_utf8_word(bytes, 0, utf8_chars.of[ch]));
         return;
     }
     const NarrowBytes& g = narrow[ch];
@@ -632,6 +670,76 @@ void take_ncurses_update(std::string& out) {
     take_ncurses_output(out, ncurses_update);
 }
 
+#ifdef TAMSETUP_WRITER_COUNTS
+} // namespace
+long output_rows_walked;
+namespace {
+#endif
+
+// Whether a cell differs from what the terminal shows.
+inline bool differs(const uint8_t* now, const uint8_t* was, int col) {
+    uint16_t a, b;
+    std::memcpy(&a, now + col * 2, 2);
+    std::memcpy(&b, was + col * 2, 2);
+    return a != b;
+}
+
+// The first column from col on, before end, whose cell differs from what the terminal
+// shows: four cells at a time while they are the same.
+int next_change(const uint8_t* now, const uint8_t* was, int col, int end) {
+    for (; col + 4 <= end; col += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, now + col * 2, 8);
+        std::memcpy(&b, was + col * 2, 8);
+        if (a != b) break;
+    }
+    while (col < end && now[col * 2] == was[col * 2] && now[col * 2 + 1] == was[col * 2 + 1]) ++col;
+    return col;
+}
+
+// Sends the cells of one row that differ from what the terminal shows (all of them when
+// it shows nothing known), each run of them in one look from one move and one change of
+// pen at most.
+void present_row(std::string& out, const uint8_t* cells, int row) {
+#ifdef TAMSETUP_WRITER_COUNTS
+    ++output_rows_walked;
+#endif
+    // A row left off the terminal is only taken as shown.
+    if (row < rows_off) return;
+    const uint8_t* now = cells + row * SCREEN_COLS * 2;
+    const uint8_t* was = shown + row * SCREEN_COLS * 2;
+    const bool valid = shown_valid;
+    // The last cell, whose writing would scroll this terminal, is left as it is.
+    const int end = row == SCREEN_ROWS - 1 && !caps.last_cell_safe ? SCREEN_COLS - 1 : SCREEN_COLS;
+    int col = valid ? next_change(now, was, 0, end) : 0;
+    while (col < end) {
+        const uint8_t attr = now[col * 2 + 1];
+        const PenLook& look = looks[attr];
+        if (term_col != col || term_row != row) move_to(out, col, row, cells);
+        if (!pen_shows(look)) set_pen(out, look);
+        // The changed cells that follow in the same look need neither: as UTF-8 they are
+        // gathered and appended in one piece.
+        if (caps.utf8 && !look.blank) {
+            char bytes[SCREEN_COLS * 3 + 4];
+            size_t n = 0;
+            do {
+                n = put_utf8_word(bytes, n, utf8_chars.of[now[col * 2]]);
+                ++col;
+            } while (col < end && now[col * 2 + 1] == attr && (!valid || differs(now, was, col)));
+            out.append(bytes, n);
+        } else {
+            do {
+                put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
+                ++col;
+            } while (col < end && now[col * 2 + 1] == attr && (!valid || differs(now, was, col)));
+        }
+        term_col = col;
+        if (valid) col = next_change(now, was, col, end);
+    }
+    // After the last column the terminal's cursor waits to wrap: its cell is unknown.
+    if (term_row == row && term_col == SCREEN_COLS) term_col = term_row = -1;
+}
+
 // Forgets what the terminal shows, for a full repaint on a cleared screen.
 void forget_terminal() {
     shown_valid = false;
@@ -652,6 +760,7 @@ ColorMode output_start(ColorMode mode) {
     // The 16-color codes go only where the colors are plain SGR sequences.
     if (mode == ColorMode::bright_sgr && !caps.ansi_sgr) mode = ColorMode::ansi8;
     color_mode = mode;
+    build_looks();
     apply_dos_colors(mode == ColorMode::bright_sgr ? ColorMode::ansi8 : mode);
     // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
     // its updates (which flush its mode changes) send nothing that moves or draws. Its
@@ -705,29 +814,14 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
         pen.known = caps.sgr0 != nullptr;
         term_col = term_row = -1;
     }
-    for (int i = 0; i < SCREEN_CELLS; ++i) {
-        const uint8_t ch = cells[i * 2], attr = cells[i * 2 + 1];
-        if (shown_valid && shown[i * 2] == ch && shown[i * 2 + 1] == attr) continue;
-        const int col = i % SCREEN_COLS, row = i / SCREEN_COLS;
-        if (row < rows_off ||
-            (col == SCREEN_COLS - 1 && row == SCREEN_ROWS - 1 && !caps.last_cell_safe)) {
-            // A row left off the terminal; or the last cell, whose writing would scroll
-            // this terminal, which keeps what it shows.
-            shown[i * 2] = ch;
-            shown[i * 2 + 1] = attr;
-            continue;
-        }
-        const DosLook look = dos_look(color_mode, attr);
-        move_to(out, col, row, cells);
-        set_pen(out, look);
-        put_cell_char(out, look.blank ? uint8_t(' ') : ch);
-        shown[i * 2] = ch;
-        shown[i * 2 + 1] = attr;
-        // After the last column the terminal's cursor waits to wrap: its cell is unknown.
-        if (col == SCREEN_COLS - 1)
-            term_col = term_row = -1;
-        else
-            term_col = col + 1;
+    // Rows are compared whole with what the terminal shows; only a row that differs is
+    // walked, cell by cell, so that a frame costs what it changes.
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        const uint8_t* now = cells + row * SCREEN_COLS * 2;
+        uint8_t* was = shown + row * SCREEN_COLS * 2;
+        if (shown_valid && std::memcmp(now, was, SCREEN_COLS * 2) == 0) continue;
+        present_row(out, cells, row);
+        std::memcpy(was, now, SCREEN_COLS * 2);
     }
     shown_valid = true;
 

@@ -45,8 +45,43 @@ struct MarkupWalk {
     }
 };
 
-int16_t markup_attr(bool highlighted) {
-    return int16_t(highlighted ? highlight_color : normal_color);
+// Cells from index on: count characters of text in one attribute.
+void draw_run(int index, const char* text, size_t count, uint8_t attr) {
+    if (index >= 0 && count <= size_t(SCREEN_CELLS - index)) {
+        uint8_t* cell = screen_buffer + index * 2;
+        for (size_t i = 0; i < count; ++i) {
+            cell[i * 2] = uint8_t(text[i]);
+            cell[i * 2 + 1] = attr;
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) put_cell(int16_t(index + int(i)), 0, attr, uint8_t(text[i]));
+}
+
+// The characters of a text with its markup, as MarkupWalk reads it, from a cell on: each
+// run between two marks in one go (a menu's rows are drawn again at every move of its
+// bar).
+void draw_markup(int16_t x, int16_t y, const char* text) {
+    const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
+    int index = y * SCREEN_COLS + x;
+    bool on = false;
+    for (const char* p = text;;) {
+        bool highlighted = on;
+        if (*p == '~') {
+            on = !on;
+            highlighted = on;
+            ++p;
+        } else if (*p == '&') {
+            highlighted = true;
+            ++p;
+        }
+        if (*p == 0) return;
+        draw_run(index++, p++, 1, highlighted ? highlight : normal);
+        const size_t plain = std::strcspn(p, "~&");
+        draw_run(index, p, plain, on ? highlight : normal);
+        index += int(plain);
+        p += plain;
+    }
 }
 
 void draw_field(int16_t x, int16_t y, int16_t k, int16_t type, const void* data) {
@@ -153,11 +188,7 @@ void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16
         return;
     }
     MarkupWalk walk(text);
-    uint8_t ch;
-    bool highlighted;
-    int index;
-    int16_t cell = x;
-    while (walk.next(ch, highlighted, index)) put_cell(cell++, y, markup_attr(highlighted), ch);
+    draw_markup(x, y, walk.text);
 
     if ((type == ITEM_STRING || type == ITEM_NUMBER) && walk.text[0] == ' ') {
         int16_t offset, k;
@@ -172,7 +203,8 @@ void recolor_item(int16_t x, int16_t y, const char* text) {
     bool highlighted;
     int index;
     int16_t cell = x;
-    while (walk.next(ch, highlighted, index)) set_attr(cell++, y, markup_attr(highlighted));
+    const int16_t normal = int16_t(normal_color), highlight = int16_t(highlight_color);
+    while (walk.next(ch, highlighted, index)) set_attr(cell++, y, highlighted ? highlight : normal);
 }
 
 void draw_items(Window* w) {

@@ -3,7 +3,11 @@
 // colors and attributes, and its cursor is where the program put it, or hidden. One row
 // of the table is one terminal type at one window size, drawn in UTF-8 or without it
 // (lines through the alternate character set, the rest in ASCII). On 24 rows the
-// terminal shows the screen's rows 1 to 24.
+// terminal shows the screen's rows 1 to 24. Three kinds of sequences: random frames; a
+// script that starts the terminal's cursor at and near each edge and has the writer reach
+// cells from there by each kind of move; and frames that change a cell or two or nothing,
+// now and then after another program has written over the screen and the program was told
+// to repaint (Ctrl-L), was resized, suspended and continued, or showed the too-small notice.
 #include "../../terminal/cp437.h"
 #include "../../terminal/narrow_glyphs.h"
 #include "e2e/pty_session.h"
@@ -97,7 +101,9 @@ struct NarrowChars {
     }
 };
 
-constexpr int FRAMES = 120;
+constexpr int FRAMES = 250;
+constexpr uint64_t SEEDS[] = {1, 2, 3, 4, 5};
+constexpr int SPARSE_FRAMES = 160;
 
 // DOS colors are ANSI colors with the red and blue bits swapped.
 int ansi(int dos) {
@@ -152,7 +158,7 @@ std::string describe(const ScreenCell& c) {
 std::string difference(const PtySession& s, const Frame& f, const OracleCase& c,
                        const char32_t* chars) {
     const Colors colors = c.colors;
-    const int off = c.rows < ROWS ? ROWS - c.rows : 0; // screen rows left off at the top
+    const int off = s.rows() < ROWS ? ROWS - s.rows() : 0; // screen rows left off at the top
     for (int row = 0; row < s.rows(); ++row)
         for (int col = 0; col < s.cols(); ++col) {
             ScreenCell want; // outside the program's 80 x 25: untouched blanks
@@ -180,42 +186,132 @@ std::string difference(const PtySession& s, const Frame& f, const OracleCase& c,
     return {};
 }
 
-class WriterOracle : public ::testing::TestWithParam<OracleCase> {};
+using random_frames::FrameKind;
 
-TEST_P(WriterOracle, EmulatorShowsEveryFrame) {
+// What happens to the terminal before a frame is checked again.
+enum class Upset { none, repaint_key, resize, suspend, too_small };
+
+class WriterOracle : public ::testing::TestWithParam<OracleCase> {
+  protected:
     const OracleCase& c = GetParam();
-    PtyOptions options;
-    options.term = c.term;
-    options.cols = c.cols;
-    options.rows = c.rows;
     char32_t utf8_chars[256];
-    for (int ch = 0; ch < 256; ++ch) utf8_chars[ch] = CP437_UNICODE[ch];
-    const NarrowChars narrow(c.term);
-    const char32_t* chars = c.narrow ? narrow.of : utf8_chars;
-    if (c.narrow) {
-        options.env.push_back({"LC_ALL", "C"});
-        options.env.push_back({"TAMSETUP_CHARSET", "ascii"});
+    NarrowChars narrow{c.term};
+    const char32_t* chars = nullptr;
+    PtyOptions options;
+
+    void SetUp() override {
+        options.term = c.term;
+        options.cols = c.cols;
+        options.rows = c.rows;
+        for (int ch = 0; ch < 256; ++ch) utf8_chars[ch] = CP437_UNICODE[ch];
+        chars = c.narrow ? narrow.of : utf8_chars;
+        if (c.narrow) {
+            options.env.push_back({"LC_ALL", "C"});
+            options.env.push_back({"TAMSETUP_CHARSET", "ascii"});
+        }
     }
-    for (uint64_t seed : {1u, 2u}) {
-        PtySession s(tool_path("frame_player"), {std::to_string(seed), std::to_string(FRAMES)},
-                     options);
-        random_frames::Random random(seed);
+
+    // Until the emulator shows the frame; false (with a failure) when it does not.
+    bool shows(PtySession& s, const Frame& frame, const std::string& where) {
+        // Each frame goes out in one write: it shows whole or not yet.
+        if (s.wait_until([&] { return difference(s, frame, c, chars).empty(); }, 3000)) return true;
+        ADD_FAILURE() << c.term << " " << s.cols() << "x" << s.rows() << ", " << where << ": "
+                      << difference(s, frame, c, chars) << "\n"
+                      << s.dump();
+        return false;
+    }
+
+    // Another program's bytes over the screen, seen on it before the next step.
+    void scribble(PtySession& s) {
+        s.foreign_output("\017\033(B\033[0m\033[H\033[2J\033[3;7Hnoise from elsewhere\033[20;1H");
+        ASSERT_TRUE(s.wait_for_text("noise from elsewhere")) << s.dump();
+    }
+
+    void upset(PtySession& s, Upset u) {
+        switch (u) {
+        case Upset::none:
+            break;
+        case Upset::repaint_key:
+            scribble(s);
+            s.send("\x0c");
+            break;
+        case Upset::resize:
+            scribble(s);
+            s.resize(c.cols + 2, c.rows < ROWS ? ROWS : c.rows + 1);
+            break;
+        case Upset::suspend:
+            // The harness's child leads its own session: SIGTSTP gives the terminal back
+            // and the program takes it again at once, as after SIGCONT.
+            // (A SIGCONT sent before the program took the SIGTSTP would discard it.)
+            scribble(s);
+            {
+                const size_t before = s.output().size();
+                s.signal(SIGTSTP);
+                ASSERT_TRUE(s.wait_until([&] { return s.output().size() > before; }, 3000));
+            }
+            s.signal(SIGCONT);
+            break;
+        case Upset::too_small:
+            s.resize(COLS - 1, c.rows);
+            ASSERT_TRUE(s.wait_for_text("80x24")) << s.dump();
+            s.resize(c.cols, c.rows);
+            break;
+        }
+    }
+
+    // Plays frames of a kind; before the check of frame n, upset_at(n) happens.
+    void play(FrameKind kind, uint64_t seed, int frames, Upset (*upset_at)(int) = nullptr) {
+        const char* kinds[] = {"random", "sparse", "moves"};
+        const char* kind_name = kinds[int(kind)];
+        PtySession s(tool_path("frame_player"),
+                     {std::to_string(seed), std::to_string(frames), kind_name}, options);
+        random_frames::FrameSource source(kind, seed);
         Frame frame;
-        random_frames::first_frame(random, frame);
-        for (int n = 0; n < FRAMES; ++n) {
-            if (n > 0) random_frames::next_frame(random, frame);
-            // Each frame goes out in one write: it shows whole or not yet.
-            if (!s.wait_until([&] { return difference(s, frame, c, chars).empty(); }, 3000)) {
-                ADD_FAILURE() << c.term << " " << c.cols << "x" << c.rows << ", seed " << seed
-                              << ", frame " << n << ": " << difference(s, frame, c, chars) << "\n"
-                              << s.dump();
-                return;
+        source.first(frame);
+        for (int n = 0; n < frames; ++n) {
+            if (n > 0) source.next(n, frame);
+            const std::string where = std::string(kind_name) + " seed " + std::to_string(seed) +
+                                      ", frame " + std::to_string(n);
+            if (!shows(s, frame, where)) return;
+            const Upset u = upset_at ? upset_at(n) : Upset::none;
+            if (u != Upset::none) {
+                upset(s, u);
+                if (HasFatalFailure() || !shows(s, frame, where + " after an upset")) return;
+                if (u == Upset::resize) {
+                    scribble(s);
+                    s.resize(c.cols, c.rows);
+                    if (HasFatalFailure() || !shows(s, frame, where + " resized back")) return;
+                }
             }
             s.send("n");
+            // Taken before the next key is sent, so that every frame is presented alone,
+            // those that show nothing new too.
+            if (n + 1 < frames) {
+                ASSERT_TRUE(s.wait_input_taken()) << s.dump();
+            }
         }
         ASSERT_TRUE(s.wait_exit()) << s.dump();
         EXPECT_EQ(s.exit_code(), 0);
     }
+};
+
+TEST_P(WriterOracle, EmulatorShowsEveryFrame) {
+    for (uint64_t seed : SEEDS) {
+        play(FrameKind::random, seed, FRAMES);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_P(WriterOracle, EveryCursorMoveFromEveryEdge) {
+    play(FrameKind::moves, 0, random_frames::move_frames());
+}
+
+TEST_P(WriterOracle, FewChangesOrNoneThroughRepaintsResizesAndSuspends) {
+    play(FrameKind::sparse, 7, SPARSE_FRAMES, [](int n) {
+        static const Upset cycle[] = {Upset::repaint_key, Upset::resize, Upset::suspend,
+                                      Upset::too_small};
+        return n % 9 == 4 ? cycle[n / 9 % 4] : Upset::none;
+    });
 }
 
 std::string case_name(const ::testing::TestParamInfo<OracleCase>& info) {

@@ -1,9 +1,10 @@
 // Shows a sequence of random screens on the real terminal layer, one for each key it
 // reads, for the output writer's oracle (tests/e2e/writer_oracle_test.cpp).
 //
-//   frame_player SEED FRAMES
+//   frame_player SEED FRAMES [random|sparse|moves]
 //
 // Frame 0 is shown at start; every key shows the next; the key after the last ends it.
+// The kind of frames (random_frames.h) is random unless named.
 #include "input/idle_wait.h"
 #include "input/keyboard.h"
 #include "random_frames.h"
@@ -16,13 +17,14 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    random_frames::Random random(std::strtoull(argv[1], nullptr, 10));
+    random_frames::FrameSource source(random_frames::frame_kind(argc > 3 ? argv[3] : nullptr),
+                                      std::strtoull(argv[1], nullptr, 10));
     const int frames = std::atoi(argv[2]);
     init_display();
     random_frames::Frame frame;
-    random_frames::first_frame(random, frame);
+    source.first(frame);
     for (int n = 0; n < frames; ++n) {
-        if (n > 0) random_frames::next_frame(random, frame);
+        if (n > 0) source.next(n, frame);
         std::memcpy(screen_buffer, frame.cells, sizeof frame.cells);
         cursor_col = int16_t(frame.cursor_col);
         cursor_row = int16_t(frame.cursor_row);

@@ -1,0 +1,120 @@
+// The output writer on a real ncurses screen in a pseudo-terminal: a frame that changes
+// nothing writes nothing and walks no row, and one that changes cells walks their rows
+// alone and sends them.
+#include "terminal/ncurses_parts.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class Writer : public ::testing::Test {
+  protected:
+    int master = -1, slave = -1, saved_stdout = -1;
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    SCREEN* screen = nullptr;
+    uint8_t cells[SCREEN_BYTES];
+
+    void SetUp() override {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        struct winsize ws = {};
+        ws.ws_row = SCREEN_ROWS;
+        ws.ws_col = SCREEN_COLS;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        in = fdopen(dup(slave), "r");
+        out = fdopen(dup(slave), "w");
+        // The writer sends on fd 1, as the program has it.
+        std::fflush(stdout);
+        saved_stdout = dup(STDOUT_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        screen = newterm("xterm-256color", out, in);
+        ASSERT_NE(screen, nullptr);
+        set_term(screen);
+        ASSERT_EQ(start_color(), OK);
+        output_start(ColorMode::ansi16);
+        for (int i = 0; i < SCREEN_CELLS; ++i) {
+            cells[i * 2] = uint8_t('a' + i % 26);
+            cells[i * 2 + 1] = uint8_t(i / 7 % 3 ? 0x1F : 0x70);
+        }
+    }
+    void TearDown() override {
+        if (screen) {
+            endwin();
+            delscreen(screen);
+        }
+        std::fflush(stdout);
+        if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
+        if (in) fclose(in);
+        if (out) fclose(out);
+        close(master);
+        close(slave);
+    }
+
+    // What reached the terminal since the last call.
+    std::string written() {
+        std::string got;
+        struct pollfd p = {master, POLLIN, 0};
+        char buffer[8192];
+        // The writer's bytes are in the terminal once present returns; a short wait all
+        // the same, then none once something has come.
+        while (poll(&p, 1, got.empty() ? 20 : 0) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, size_t(n));
+        }
+        return got;
+    }
+
+    void present() { output_present(cells, 3, 4, CursorShape::normal); }
+};
+
+TEST_F(Writer, AFrameWithNoChangeWritesNothingAndWalksNoRow) {
+    present();
+    EXPECT_GT(written().size(), size_t(SCREEN_CELLS));
+    const long walked = output_rows_walked;
+    present();
+    present();
+    EXPECT_EQ(written(), "");
+    EXPECT_EQ(output_rows_walked, walked);
+}
+
+// Each row's change is found, at either end of the row, and only its row is walked.
+TEST_F(Writer, AChangeWalksItsRowAloneAndIsSent) {
+    present();
+    written();
+    for (int row = 0; row < SCREEN_ROWS; ++row)
+        for (int col : {0, SCREEN_COLS / 2, SCREEN_COLS - 2}) {
+            const long walked = output_rows_walked;
+            cells[(row * SCREEN_COLS + col) * 2] = '#';
+            present();
+            EXPECT_EQ(output_rows_walked, walked + 1) << col << "," << row;
+            EXPECT_NE(written().find('#'), std::string::npos) << col << "," << row;
+            cells[(row * SCREEN_COLS + col) * 2] = '=';
+            present();
+            EXPECT_NE(written().find('='), std::string::npos) << col << "," << row;
+        }
+}
+
+// An attribute changed alone is a change too.
+TEST_F(Writer, AColorChangeAloneIsSent) {
+    present();
+    written();
+    const long walked = output_rows_walked;
+    cells[(12 * SCREEN_COLS + 79) * 2 + 1] = 0x4E;
+    present();
+    EXPECT_EQ(output_rows_walked, walked + 1);
+    const std::string bytes = written();
+    EXPECT_NE(bytes.find("\033["), std::string::npos);
+    // The cell's character again, in its new colors.
+    EXPECT_NE(bytes.find(char(cells[(12 * SCREEN_COLS + 79) * 2])), std::string::npos);
+}
+
+} // namespace
