@@ -3,6 +3,7 @@
 // lets the kernel follow one); the default name is found in another case; and a save
 // never makes the default name beside one that differs from it only in case.
 #include "safekeeping/settings_location.h"
+#include "safekeeping/system_calls.h"
 #include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
 #include "settings/settings_file.h"
@@ -141,8 +142,15 @@ TEST_F(PathWalk, SearchOnlyDirectoryIsWalkedThrough) {
         if (where.name != "other.inf" || !where.case_variants.empty()) return 4;
         return load_edit_save(name) == 0 || save_failure == SaveFailure::not_durable ? 0 : 5;
     });
-    EXPECT_EQ(walked.result, 0) << strerror(walked.error);
-    EXPECT_EQ(read_bytes(closed + "/tamrk.inf"), edited_bytes());
+    if (have_path_only_open) {
+        EXPECT_EQ(walked.result, 0) << strerror(walked.error);
+        EXPECT_EQ(read_bytes(closed + "/tamrk.inf"), edited_bytes());
+    } else {
+        // Where no directory opens as a bare path, the walk stops there, saying why.
+        EXPECT_EQ(walked.result, 1);
+        EXPECT_EQ(walked.error, EACCES);
+        EXPECT_EQ(read_bytes(closed + "/tamrk.inf"), old_bytes);
+    }
 }
 
 // Links that lead round in a circle end the walk, as the system's own limit would.
