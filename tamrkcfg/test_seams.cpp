@@ -2,7 +2,11 @@
 // write N milliseconds after its compare (first making the file TAMRKCFG_TEST_HELD_MARK
 // names, when set, so that a test knows the writer is held; with
 // TAMRKCFG_TEST_HOLD_BEFORE_COMPARE=1 the hold comes between the read and the compare
-// instead), TAMRKCFG_TEST_NO_LOCK=1 takes no lock, TAMRKCFG_TEST_FAIL_FSYNC=1 fails every
+// instead), TAMRKCFG_TEST_MEET=DIR with TAMRKCFG_TEST_MEET_COUNT=N holds every write at the
+// same place until N writers have reached it (each makes a file in DIR, and waits until DIR
+// holds N, at most until 20 s after the first came), so that they all compared before any
+// of them writes,
+// TAMRKCFG_TEST_NO_LOCK=1 takes no lock, TAMRKCFG_TEST_FAIL_FSYNC=1 fails every
 // flush of the save with EIO. TAMRKCFG_TEST_SCRATCH_HOLD=read (or
 // write) with TAMRKCFG_TEST_SCRATCH_HELD_MARK=PATH holds edit the first time it is about to
 // read its scratch text back (or to make it anew for another round): it makes the file
@@ -18,7 +22,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,8 +35,36 @@ namespace {
 long hold_ms;
 const char* held_mark;
 
+const char* meet_dir;
+long meet_count;
+
+// How many writers have come to the meeting, and when the first came.
+long writers_met(time_t& first) {
+    DIR* d = opendir(meet_dir);
+    if (!d) return 0;
+    long n = 0;
+    while (const dirent* e = readdir(d)) {
+        struct stat st {};
+        if (e->d_name[0] == '.' || fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
+        if (n++ == 0 || st.st_mtime < first) first = st.st_mtime;
+    }
+    closedir(d);
+    return n;
+}
+
+// Waits until all have come, or 20 s after the first came: writers that never all meet
+// (where the lock lets one at a time through) go on one after another.
+void meet_the_others() {
+    const std::string mine = std::string(meet_dir) + "/" + std::to_string(getpid());
+    close(open(mine.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    const timespec pause = {0, 5 * 1000000};
+    for (time_t first = 0; writers_met(first) < meet_count && time(nullptr) < first + 20;)
+        nanosleep(&pause, nullptr);
+}
+
 void hold() {
     if (held_mark) close(open(held_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (meet_dir) meet_the_others();
     const timespec pause = {hold_ms / 1000, (hold_ms % 1000) * 1000000};
     nanosleep(&pause, nullptr);
 }
@@ -56,6 +91,12 @@ void install_test_seams() {
             before_compare_hook = hold;
         else
             settings_before_swap_hook = hold;
+    }
+    meet_dir = std::getenv("TAMRKCFG_TEST_MEET");
+    if (meet_dir) {
+        const char* count = std::getenv("TAMRKCFG_TEST_MEET_COUNT");
+        meet_count = count ? std::atol(count) : 0;
+        if (!settings_before_swap_hook && !before_compare_hook) settings_before_swap_hook = hold;
     }
     if (std::getenv("TAMRKCFG_TEST_NO_LOCK")) settings_use_save_lock = false;
     if (std::getenv("TAMRKCFG_TEST_FAIL_FSYNC"))

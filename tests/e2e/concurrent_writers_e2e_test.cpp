@@ -138,15 +138,22 @@ TEST(ConcurrentWriters, TwentySettersAtOnceAllWin) {
 }
 
 // The same setters without the lock: the compare alone can't stop writers that compared
-// at the same moment, and changes are lost.
+// at the same moment, and changes are lost. Every writer is held after its compare until
+// all twenty have compared, so that they did compare at the same moment, however the
+// machine schedules them.
 TEST(ConcurrentWriters, WithoutTheLockChangesAreLost) {
     TempDir dir;
     const std::vector<Writer> writers = twenty_setters();
-    int lost_rounds = 0;
-    for (int round = 0; round < 3; ++round)
-        if (one_round(dir, {"TAMRKCFG_TEST_HOLD_MS=200", "TAMRKCFG_TEST_NO_LOCK=1"}, writers) < 20)
-            ++lost_rounds;
-    EXPECT_EQ(lost_rounds, 3);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string meet = dir.file("meet" + std::to_string(round));
+        ASSERT_EQ(mkdir(meet.c_str(), 0755), 0);
+        EXPECT_LT(one_round(dir,
+                            {"TAMRKCFG_TEST_MEET=" + meet, "TAMRKCFG_TEST_MEET_COUNT=20",
+                             "TAMRKCFG_TEST_NO_LOCK=1"},
+                            writers),
+                  20);
+    }
 }
 
 // reset is a read-modify-write as set is: ten resets of keys set beforehand and ten sets

@@ -33,6 +33,11 @@ bool probe_ready(PtySession& s) {
         [&] { return s.screen_contains("last none") && s.cell(79, 24).ch == U'*'; });
 }
 
+// Whether the output so far holds this cursor-shape sequence.
+bool shape_sent(const PtySession& s, const char* sequence) {
+    return s.output().find(sequence) != std::string::npos;
+}
+
 void expect_terminal_given_back(const PtySession& s) {
     EXPECT_FALSE(s.alt_screen()) << s.dump();
     EXPECT_FALSE(s.mouse_reporting());
@@ -235,13 +240,14 @@ TEST(Terminal, NoMouseReportingWithoutTheMouse) {
 TEST(Terminal, CursorWhereTheProgramPutsItAndBlockShape) {
     PtySession s(tool_path("screen_probe"), {"--block", EXIT_Q});
     ASSERT_TRUE(probe_ready(s)) << s.dump();
-    ASSERT_TRUE(s.wait_until([&] { return s.cursor().col == 20 && s.cursor().row == 0; }))
-        << s.dump();
+    // The cursor's place and its shape go out after the screen's cells, and the read may
+    // end between them: the wait is for the shape, the last of them.
+    ASSERT_TRUE(s.wait_until([&] { return shape_sent(s, "\x1b[2 q"); })) // steady block
+        << testing::PrintToString(s.output());
     CursorInfo c = s.cursor();
     EXPECT_EQ(c.col, 20);
     EXPECT_EQ(c.row, 0);
     EXPECT_TRUE(c.visible);
-    EXPECT_NE(s.output().find("\x1b[2 q"), std::string::npos); // steady block
     s.send("q");
     ASSERT_TRUE(s.wait_exit());
     // The terminal's own cursor shape comes back: the one libvterm reported when asked
@@ -272,6 +278,15 @@ void expect_reported_shape_back(const PtySession& s) {
     EXPECT_GT(own, s.output().rfind("\x1b[2 q"));
 }
 
+// Answers the probe's question for the cursor's style, then types a key, and waits until
+// the key shows: the program took the answer before it (its read count alone says only that
+// the bytes were read, not that the crash handler's reset has been brought up to date).
+bool answer_shape_question(PtySession& s) {
+    s.send(REPORTED_SHAPE);
+    s.send("a");
+    return s.wait_for_text(last_key_text(0x1E61));
+}
+
 struct SignalCase {
     const char* name;
     int sig;
@@ -285,8 +300,7 @@ TEST_P(TerminationSignal, RestoresTheTerminalAndExitsWith128PlusSignal) {
     PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q}, options);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
-    s.send(REPORTED_SHAPE);
-    ASSERT_TRUE(s.wait_input_taken());
+    ASSERT_TRUE(answer_shape_question(s)) << s.dump();
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_code(), 128 + GetParam().sig) << s.dump();
@@ -317,8 +331,7 @@ TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfIt) {
     PtySession s(tool_path("screen_probe"), {"--mouse", "--block", EXIT_Q}, options);
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); })) << s.dump();
-    s.send(REPORTED_SHAPE);
-    ASSERT_TRUE(s.wait_input_taken());
+    ASSERT_TRUE(answer_shape_question(s)) << s.dump();
     s.signal(GetParam().sig);
     ASSERT_TRUE(s.wait_exit()) << s.dump();
     EXPECT_EQ(s.exit_signal(), GetParam().sig) << s.dump();
