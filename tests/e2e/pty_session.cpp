@@ -438,9 +438,21 @@ bool PtySession::wait_quiet(int quiet_ms, int timeout_ms) {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (ms_left(end) > 0) {
         if (master < 0) return true;
-        if (!read_some(quiet_ms)) return true;
+        // No output for a while says little on a loaded machine while the program still
+        // has the processor's work queued: quiet is no output and the program not
+        // runnable.
+        if (!read_some(quiet_ms) && !runnable()) return true;
     }
     return false;
+}
+
+// Whether the child is running or waiting for a processor (state R in /proc/PID/stat), as
+// opposed to asleep or ended.
+bool PtySession::runnable() const {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R';
 }
 
 bool PtySession::wait_exit(int timeout_ms) {

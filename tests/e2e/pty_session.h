@@ -173,7 +173,8 @@ class PtySession {
     bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000);
     bool wait_for_text(std::string_view utf8, int timeout_ms = 10000);
     bool wait_for_text_at(int col, int row, std::string_view utf8, int timeout_ms = 10000);
-    // Until no output has come for quiet_ms.
+    // Until no output has come for quiet_ms and the program is not waiting for the
+    // processor (on a loaded machine a program can be held off it for longer).
     bool wait_quiet(int quiet_ms = 300, int timeout_ms = 10000);
     bool wait_exit(int timeout_ms = 10000);
     // Until the program has read everything sent to it since the last such wait: for
@@ -217,6 +218,7 @@ class PtySession {
     bool read_some(int timeout_ms); // true when output arrived
     void reap(bool block);
     long long bytes_read() const;
+    bool runnable() const;
 
     int master = -1;
     int child = -1;
