@@ -25,7 +25,7 @@ ARCH_PACKAGES  = cmake make g++ python3 googletest qemu-user \
 # For test-arches: the name, Debian's cross compiler triplet and qemu's name of each.
 ARCHES = s390x:s390x-linux-gnu:s390x armhf:arm-linux-gnueabihf:arm arm64:aarch64-linux-gnu:aarch64
 
-.PHONY: all build run test test-i386 test-fallbacks test-arches fuzz bench install deb deb-packages format clean
+.PHONY: all build run test test-i386 test-fallbacks test-arches fuzz bench install deb deb-packages deb-tree format clean
 
 all: build
 
@@ -125,13 +125,7 @@ install: build
 # ones), or the whole tree but .git and the build folders where git is not at hand.
 deb: deb-packages
 	rm -rf $(DEB_BUILD)/src
-	mkdir -p $(DEB_BUILD)/src/tamsetup
-	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
-	    git ls-files -z --cached --others --exclude-standard | \
-	        tar --null -T - --ignore-failed-read -cf - 2>/dev/null; \
-	else \
-	    tar --exclude='./.git' --exclude='./build' --exclude='./build-*' -cf - .; \
-	fi | tar -xf - -C $(DEB_BUILD)/src/tamsetup
+	@$(MAKE) --no-print-directory deb-tree DEB_TREE=$(DEB_BUILD)/src/tamsetup
 	cd $(DEB_BUILD)/src/tamsetup && \
 	    DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc
 	lintian --fail-on error $(DEB_BUILD)/src/*.changes
@@ -139,6 +133,19 @@ deb: deb-packages
 
 deb-packages:
 	@scripts/need-packages $(DEB_PACKAGES)
+
+# The tree a package is built from, copied to DEB_TREE: the files git tracks or would take
+# in a git work tree, else everything but .git and the builds. Copied once, the same tree
+# can be built twice while the working tree changes.
+deb-tree:
+	rm -rf $(DEB_TREE)
+	mkdir -p $(DEB_TREE)
+	if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	    git ls-files -z --cached --others --exclude-standard | \
+	        tar --null -T - --ignore-failed-read -cf - 2>/dev/null; \
+	else \
+	    tar --exclude='./.git' --exclude='./build' --exclude='./build-*' -cf - .; \
+	fi | tar -xf - -C $(DEB_TREE)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -73,10 +73,16 @@ TEST(DebianPackage, BuildsCleanUnderLintianWithTheFilesAndTheChangelogDate) {
     if (tools.exit_code != 0)
         GTEST_SKIP() << "the package tools are missing and can't be installed here: " << tools.err;
 
+    // Both builds are made from one copy of the tree, taken once: the working tree may
+    // change meanwhile (an edit, a checkout), and a change of source is no finding.
     Scratch scratch;
+    const std::string tree = scratch.path + "/tree";
+    const ProcessResult copied =
+        run({"make", "-s", "-C", source_dir, "deb-tree", "DEB_TREE=" + tree});
+    ASSERT_EQ(copied.exit_code, 0) << copied.out << copied.err;
     const std::string build = scratch.path + "/build";
     const ProcessResult made =
-        run({"make", "-s", "-C", source_dir, "deb", "DEB_BUILD=" + build, "JOBS=2"});
+        run({"make", "-s", "-C", tree, "deb", "DEB_BUILD=" + build, "JOBS=2"});
     ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
     const std::string arch = lines_of(run({"dpkg", "--print-architecture"}).out).at(0);
     const std::string package = build + "/src/tamsetup_3.032_" + arch + ".deb";
@@ -127,7 +133,7 @@ TEST(DebianPackage, BuildsCleanUnderLintianWithTheFilesAndTheChangelogDate) {
     // Built again, later, the package holds the same bytes.
     const std::string first = file_text(package);
     const ProcessResult again =
-        run({"make", "-s", "-C", source_dir, "deb", "DEB_BUILD=" + build, "JOBS=2"});
+        run({"make", "-s", "-C", tree, "deb", "DEB_BUILD=" + build, "JOBS=2"});
     ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
     EXPECT_TRUE(file_text(package) == first) << "the second build differs";
 }
