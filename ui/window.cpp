@@ -252,6 +252,7 @@ bool copy_kept_redraw(const Window* w) {
         for (int row = 0; row < k.height + 2; ++row)
             std::memcpy(screen_buffer + frame_cell(k, row) * 2,
                         k.cells.data() + row_bytes * size_t(row), row_bytes);
+        ++window_redraws_copied;
         return true;
     }
     return false;
@@ -260,9 +261,11 @@ bool copy_kept_redraw(const Window* w) {
 } // namespace
 
 WindowStack window_stack;
+long window_redraws_copied;
 
 void reset_window_state() {
     window_stack = {};
+    window_redraws_copied = 0;
     for (KeptRedraw& k : kept_redraws) k = KeptRedraw{};
     next_kept_redraw = 0;
 }

@@ -73,6 +73,8 @@ int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
 int16_t redraw_window(Window* w);
 // The frame and rows drawn, always.
 void draw_window_whole(Window* w);
+// How many redraws copied kept cells back, for the tests that the copy is taken.
+extern long window_redraws_copied;
 
 // Waits for one key or click; a key is read so that it reaches nothing underneath.
 void wait_and_swallow();
