@@ -60,6 +60,23 @@ void draw_run(int index, const char* text, size_t count, uint8_t attr) {
     for (size_t i = 0; i < count; ++i) put_cell(int16_t(index + int(i)), 0, attr, uint8_t(text[i]));
 }
 
+// The attributes of count cells from index on.
+void color_run(int index, size_t count, uint8_t attr) {
+    if (index >= 0 && count <= size_t(SCREEN_CELLS - index)) {
+        uint8_t* cell = screen_buffer + index * 2;
+        for (size_t i = 0; i < count; ++i) cell[i * 2 + 1] = attr;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int at = index + int(i);
+        if (unsigned(at) >= unsigned(SCREEN_CELLS)) {
+            ++dropped_cell_writes;
+            continue;
+        }
+        screen_buffer[at * 2 + 1] = attr;
+    }
+}
+
 // The characters of a text with its markup, as MarkupWalk reads it, from a cell on: each
 // run between two marks in one go (a menu's rows are drawn again at every move of its
 // bar).
@@ -329,13 +346,29 @@ void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16
 }
 
 void recolor_item(int16_t x, int16_t y, const char* text) {
-    MarkupWalk walk(text);
-    uint8_t ch;
-    bool highlighted;
-    int index;
-    int16_t cell = x;
-    const int16_t normal = int16_t(normal_color), highlight = int16_t(highlight_color);
-    while (walk.next(ch, highlighted, index)) set_attr(cell++, y, highlighted ? highlight : normal);
+    // As draw_markup walks the text, a run between two marks at a time (the bar's old row
+    // is colored again at every move of the bar).
+    const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
+    int index = y * SCREEN_COLS + x;
+    bool on = false;
+    for (const char* p = text ? text : "";;) {
+        bool highlighted = on;
+        if (*p == '~') {
+            on = !on;
+            highlighted = on;
+            ++p;
+        } else if (*p == '&') {
+            highlighted = true;
+            ++p;
+        }
+        if (*p == 0) return;
+        color_run(index++, 1, highlighted ? highlight : normal);
+        ++p;
+        const size_t plain = std::strcspn(p, "~&");
+        color_run(index, plain, on ? highlight : normal);
+        index += int(plain);
+        p += plain;
+    }
 }
 
 void draw_items(Window* w) {
