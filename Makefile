@@ -5,6 +5,10 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+I386_BUILD ?= build-i386
+FALLBACK_BUILD ?= build-fallbacks
+ARCHES_BUILD ?= build-arches
+FALLBACK_CXX ?= clang++
 DEB_BUILD  ?= build-deb
 FILE       ?= tamrk.inf
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,12 +16,16 @@ FUZZ_SECONDS ?= 60
 
 BUILD_PACKAGES = cmake make g++ pkg-config libncurses-dev
 TEST_PACKAGES  = $(BUILD_PACKAGES) libgtest-dev libvterm-dev python3 help2man ncurses-term locales \
-                 git ansible-core
+                 git ansible-core clang
 FUZZ_PACKAGES  = $(BUILD_PACKAGES) clang libclang-rt-dev
 BENCH_PACKAGES = $(TEST_PACKAGES) strace git valgrind dialog whiptail
 DEB_PACKAGES   = $(BUILD_PACKAGES) debhelper dpkg-dev lintian
+ARCH_PACKAGES  = cmake make g++ python3 googletest qemu-user \
+                 g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-aarch64-linux-gnu
+# For test-arches: the name, Debian's cross compiler triplet and qemu's name of each.
+ARCHES = s390x:s390x-linux-gnu:s390x armhf:arm-linux-gnueabihf:arm arm64:aarch64-linux-gnu:aarch64
 
-.PHONY: all build run test fuzz bench install deb deb-packages format clean
+.PHONY: all build run test test-i386 test-fallbacks test-arches fuzz bench install deb deb-packages format clean
 
 all: build
 
@@ -35,6 +43,57 @@ test:
 	    -DTAMSETUP_SANITIZE=ON -DTAMSETUP_WERROR=ON >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory test-i386
+	@$(MAKE) --no-print-directory test-fallbacks
+
+# The whole suite again as a 32-bit i386 program (32-bit pointers and long, 64-bit file
+# offsets and time), where this machine can run one: scripts/i386-ready installs Debian's
+# cross compiler and the i386 libraries, or says why not and the pass is skipped. Built
+# without the sanitizers, which would double the time for little more here.
+test-i386:
+	@if scripts/i386-ready; then \
+	    PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
+	    CXX=i686-linux-gnu-g++ cmake -S . -B $(I386_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	        -DTAMSETUP_TESTS=ON -DTAMSETUP_WERROR=ON >/dev/null && \
+	    cmake --build $(I386_BUILD) -j$(JOBS) && \
+	    cd $(I386_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package; \
+	fi
+
+# The suite built as on a system without the calls that safekeeping/system_calls.h can do
+# without (unnamed files, path-only directories, open-description locks, extended
+# attributes, getrandom), so that the paths such a system takes are tested here; tests of
+# what only those calls give skip. Built with clang, warnings as errors, so that the tree
+# also stays clean for the other compiler (the main pass is built with CXX, g++ unless
+# told; FALLBACK_CXX=g++ where there is no clang), and without the sanitizers, which the
+# main pass has.
+test-fallbacks:
+	CXX=$(FALLBACK_CXX) cmake -S . -B $(FALLBACK_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAMSETUP_TESTS=ON \
+	    -DTAMSETUP_WERROR=ON -DTAMSETUP_PRETEND_MISSING=ON >/dev/null
+	cmake --build $(FALLBACK_BUILD) -j$(JOBS)
+	cd $(FALLBACK_BUILD) && ctest --output-on-failure -j$(JOBS) -LE package
+
+# tamrkcfg and the settings tests built for big-endian s390x, 32-bit armhf and arm64 with
+# Debian's cross compilers and run under qemu-user; then a table of tamrkcfg commands over
+# the fuzz corpus and generated files, whose every output, exit code and written byte must
+# be the native build's. The comparison is in $(ARCHES_BUILD)/report.txt.
+test-arches:
+	@scripts/need-packages $(ARCH_PACKAGES)
+	cmake -S tests/arches -B $(ARCHES_BUILD)/native >/dev/null
+	cmake --build $(ARCHES_BUILD)/native -j$(JOBS)
+	cd $(ARCHES_BUILD)/native && ctest --output-on-failure -j$(JOBS)
+	@set -e; builds="native=$(ARCHES_BUILD)/native/tamrkcfg"; \
+	for spec in $(ARCHES); do \
+	    arch=$${spec%%:*}; rest=$${spec#*:}; triplet=$${rest%%:*}; qemu=$${rest#*:}; \
+	    echo "== $$arch"; \
+	    cmake -S tests/arches -B $(ARCHES_BUILD)/$$arch -DCMAKE_SYSTEM_NAME=Linux \
+	        -DCMAKE_SYSTEM_PROCESSOR=$$qemu -DCMAKE_CXX_COMPILER=$$triplet-g++ \
+	        "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-$$qemu;-L;/usr/$$triplet" >/dev/null; \
+	    cmake --build $(ARCHES_BUILD)/$$arch -j$(JOBS); \
+	    (cd $(ARCHES_BUILD)/$$arch && ctest --output-on-failure -j$(JOBS)); \
+	    builds="$$builds $$arch=qemu-$$qemu,-L,/usr/$$triplet:$(ARCHES_BUILD)/$$arch/tamrkcfg"; \
+	done; \
+	python3 tests/arches/compare_tamrkcfg.py --tree . --jobs $(JOBS) \
+	    --report $(ARCHES_BUILD)/report.txt $$builds
 
 fuzz:
 	@scripts/need-packages $(FUZZ_PACKAGES)
@@ -85,4 +144,5 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(I386_BUILD) \
+	    $(FALLBACK_BUILD) $(ARCHES_BUILD)

@@ -3,6 +3,8 @@
 // is caught in menus/ and the editors, which call show_help.
 #include "help/help_viewer.h"
 
+#include "help/help_file.h"
+
 #include "ui/window.h"
 
 #include <climits>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 FILE* help_file;
+long help_file_bytes = HELP_FILE_LIMIT;
 void (*help_signal_check)();
 
 // The viewer's own window: its place and size come from the topic line being shown.
@@ -48,7 +51,9 @@ const StartRecords HELP_WINDOWS =
 void reset_help_viewer_state() {
     if (help_file) std::fclose(help_file);
     help_file = nullptr;
+    help_file_bytes = HELP_FILE_LIMIT;
     help_signal_check = nullptr;
+    reset_help_file_state();
     reset_windows(HELP_WINDOWS);
 }
 
@@ -97,7 +102,7 @@ struct HelpReader {
 bool read_piece(HelpReader& reader, Piece& piece) {
     int count = 0;
     int c = 0;
-    while (count < LINE_LIMIT && reader.bytes_read < HELP_FILE_LIMIT &&
+    while (count < LINE_LIMIT && reader.bytes_read < help_file_bytes &&
            (c = std::getc(reader.f)) != EOF) {
         ++reader.bytes_read;
         piece.text[count++] = char(c);
@@ -181,57 +186,11 @@ void show_topic_text(HelpReader& reader, int16_t x, int16_t y, int16_t width, in
     wait_and_swallow();
 }
 
-// Opened without waiting and checked before anything is read: a pipe, a device, a
-// directory or a socket is refused. Reads after the check may wait as a file's do.
-FILE* open_readable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, "rb");
-    if (!f) close(fd);
-    return f;
-}
-
-// The directory that holds the running program, with a trailing slash; empty when the
-// system does not tell.
-std::string program_directory() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || length >= ssize_t(sizeof path)) return {};
-    std::string exe(path, size_t(length));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-}
-
 } // namespace
-
-void open_help_file(const char* name) {
-    if (help_file) {
-        std::fclose(help_file);
-        help_file = nullptr;
-    }
-    if (!name || !*name) return;
-    help_file = open_readable(name);
-    // A bare file name not found in the current directory is looked for where the program
-    // was installed: next to the executable (a build tree), in the data directory as seen
-    // from the executable's (an installed tree, wherever it was moved), then in the data
-    // directory compiled in.
-    if (help_file || std::strchr(name, '/')) return;
-    std::string beside = program_directory();
-    if (!beside.empty()) help_file = open_readable(beside + name);
-    if (!help_file && !beside.empty())
-        help_file = open_readable(beside + TAMSETUP_DATA_FROM_BIN + "/" + name);
-    if (!help_file) help_file = open_readable(std::string(TAMSETUP_DATA_DIR) + "/" + name);
-}
 
 void show_help(const char* topic, int16_t index) {
     if (!topic || !*topic) return;
+    show_help_file_note();
     if (!help_file) {
         show_message(&help_not_loaded_box);
         return;

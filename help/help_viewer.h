@@ -2,12 +2,15 @@
 // asks for a topic and an item, and the viewer shows the matching topic's text in a
 // framed window until a key or a click.
 #pragma once
+#include "help/help_file.h"
 #include "ui/window.h"
 #include <cstdint>
 #include <cstdio>
 
 // The help file, open for the whole run; null when it could not be opened.
 extern FILE* help_file;
+// How much of it a search reads: its size when it was opened, at most HELP_FILE_LIMIT.
+extern long help_file_bytes;
 // The viewer's window, placed and sized from each topic line before it opens.
 extern Window help_window;
 // "Help has not been loaded." and "Help is not available on this item."
@@ -26,11 +29,6 @@ constexpr long HELP_FILE_LIMIT = 1024 * 1024;
 // points it at the terminal's act_on_signals. Null: nothing is called.
 extern void (*help_signal_check)();
 
-// Opens the help file. Only a regular file is taken: the name is opened without waiting
-// (a pipe with no writer would hold up the start) and anything else is never read. A bare
-// name is looked for in the current directory, then beside the
-// executable, then in the data directory; nothing is reported when none has it.
-void open_help_file(const char* name);
 // Shows the help for item index of topic (the key ":topic" and the index in two or more
 // digits); returns once the help window is closed again.
 void show_help(const char* topic, int16_t index);

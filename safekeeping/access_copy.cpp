@@ -4,10 +4,11 @@
 
 #include "safekeeping/access_copy.h"
 
+#include "safekeeping/system_calls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,14 +17,14 @@ namespace {
 using Names = std::vector<std::string>;
 
 // The names of the file's extended attributes, sorted; false when they can't be listed.
-// A file system without extended attributes has none.
+// A file system (or a system) without extended attributes has none.
 bool list_attributes(int fd, Names& names) {
     names.clear();
     for (;;) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
+        const ssize_t size = list_attributes_of(fd, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
         std::string buffer(size_t(size), '\0');
-        const ssize_t got = flistxattr(fd, buffer.data(), buffer.size());
+        const ssize_t got = list_attributes_of(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == ERANGE) continue; // grew meanwhile
         if (got < 0) return false;
         for (size_t at = 0; at < size_t(got);) {
@@ -38,10 +39,10 @@ bool list_attributes(int fd, Names& names) {
 
 bool read_attribute(int fd, const std::string& name, std::string& value) {
     for (;;) {
-        const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+        const ssize_t size = get_attribute_of(fd, name.c_str(), nullptr, 0);
         if (size < 0) return false;
         value.assign(size_t(size), '\0');
-        const ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        const ssize_t got = get_attribute_of(fd, name.c_str(), value.data(), value.size());
         if (got < 0 && errno == ERANGE) continue;
         if (got < 0) return false;
         value.resize(size_t(got));
@@ -56,12 +57,12 @@ bool copy_attributes(int old_fd, int new_fd) {
     if (!list_attributes(old_fd, old_names) || !list_attributes(new_fd, new_names)) return false;
     for (const std::string& name : new_names)
         if (!std::binary_search(old_names.begin(), old_names.end(), name) &&
-            fremovexattr(new_fd, name.c_str()) != 0)
+            remove_attribute_of(new_fd, name.c_str()) != 0)
             return false;
     for (const std::string& name : old_names) {
         std::string value;
         if (!read_attribute(old_fd, name, value) ||
-            fsetxattr(new_fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            set_attribute_of(new_fd, name.c_str(), value.data(), value.size()) != 0)
             return false;
     }
     return true;

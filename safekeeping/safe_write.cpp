@@ -4,6 +4,7 @@
 #include "safekeeping/safe_write.h"
 
 #include "safekeeping/access_copy.h"
+#include "safekeeping/system_calls.h"
 #include "safekeeping/temp_names.h"
 
 #include <cerrno>
@@ -20,7 +21,7 @@ int (*settings_link_call)(int from_dir, const char* from, int to_dir, const char
 int (*settings_rename_call)(int from_dir, const char* from, int to_dir,
                             const char* to) = ::renameat;
 void (*settings_before_open_hook)() = nullptr;
-bool settings_try_unnamed_temp = true;
+bool settings_try_unnamed_temp = have_unnamed_files;
 
 void reset_safe_write_state() {
     settings_write_call = ::write;
@@ -29,7 +30,7 @@ void reset_safe_write_state() {
     settings_link_call = ::linkat;
     settings_rename_call = ::renameat;
     settings_before_open_hook = nullptr;
-    settings_try_unnamed_temp = true;
+    settings_try_unnamed_temp = have_unnamed_files;
 }
 
 namespace {
@@ -108,7 +109,7 @@ SaveFailure sync_directory(int dir_fd, bool dir_path_only) {
 int create_new_file(int dir_fd, const std::string& target, mode_t mode, bool unnamed,
                     std::string& temp) {
     temp.clear();
-    if (unnamed) return openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (unnamed) return open_unnamed_file(dir_fd, mode);
     for (int attempt = 0; attempt < TEMP_NAME_TRIES; ++attempt) {
         temp = temp_name_for(target);
         const int fd = openat(dir_fd, temp.c_str(),

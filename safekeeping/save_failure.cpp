@@ -31,6 +31,8 @@ const char* save_failure_reason(SaveFailure failure, int error) {
         return save_lock_refusal().c_str();
     case SaveFailure::partly_written:
         return std::strerror(error);
+    case SaveFailure::case_variant:
+        return "a file whose name differs from it only in case is there now";
     }
     return "";
 }

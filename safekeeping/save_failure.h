@@ -14,7 +14,8 @@ enum class SaveFailure {
     lock_refused, // the lock file is unsafe to use: save_lock_refusal names it and says why
     // Written in place and then failed (a write, ftruncate or fsync error): the file may
     // already hold the new bytes, or part of them; errno says why.
-    partly_written
+    partly_written,
+    case_variant // a new file would stand beside one whose name differs only in case
 };
 
 // The reason in a few words for the failed-save message.

@@ -6,12 +6,12 @@
 #include "safekeeping/save_lock.h"
 
 #include "safekeeping/lock_file_access.h"
+#include "safekeeping/system_calls.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ void fit_lock_file(int fd, const struct stat& like, bool file_there) {
             (void)fchown(fd, like.st_uid, like.st_gid);
         else if (file_there && info.st_gid != like.st_gid)
             (void)fchown(fd, uid_t(-1), like.st_gid); // refused when not in the group
-        fremovexattr(fd, ACCESS_ACL);
+        remove_attribute_of(fd, ACCESS_ACL);
         if (fstat(fd, &info) == 0) {
             const mode_t mode = lock_file_mode(wanted_bits(like, file_there), info.st_gid, like);
             if ((info.st_mode & 07777) != mode) (void)fchmod(fd, mode);
@@ -103,7 +103,7 @@ void fit_lock_file(int fd, const struct stat& like, bool file_there) {
 // again when another writer made it first.
 Opened make_lock_file(int dir_fd, const std::string& lock_name, const struct stat& like,
                       bool file_there, int& fd) {
-    fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
+    fd = open_unnamed_file(dir_fd, 0);
     if (fd >= 0) {
         fit_lock_file(fd, like, file_there);
         char self[64];
@@ -127,7 +127,7 @@ Opened make_lock_file(int dir_fd, const std::string& lock_name, const struct sta
 // descriptor of it as a path, so that a link put in its place is never followed.
 bool repair_unopenable(int dir_fd, const std::string& lock_name, const struct stat& like,
                        bool file_there) {
-    const int path_fd = openat(dir_fd, lock_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int path_fd = open_file_path_only(dir_fd, lock_name.c_str());
     if (path_fd < 0) return false;
     struct stat info {};
     bool repaired = false;
@@ -143,7 +143,7 @@ bool repair_unopenable(int dir_fd, const std::string& lock_name, const struct st
 }
 
 bool has_access_acl(int fd) {
-    return fgetxattr(fd, ACCESS_ACL, nullptr, 0) >= 0;
+    return get_attribute_of(fd, ACCESS_ACL, nullptr, 0) >= 0;
 }
 
 // Opens (or makes) the lock file lock_name for the settings file name, and judges it.
@@ -232,12 +232,7 @@ const std::string& save_lock_refusal() {
 }
 
 int lock_whole_file(int fd) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    whole.l_start = 0;
-    whole.l_len = 0; // to the end, however long
-    return fcntl(fd, F_OFD_SETLK, &whole);
+    return try_exclusive_lock(fd) ? 0 : -1;
 }
 
 LockOutcome take_save_lock(int dir_fd, const std::string& name, SaveLock& lock, int wait_ms) {

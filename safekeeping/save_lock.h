@@ -58,6 +58,7 @@ void release_save_lock(SaveLock& lock);
 bool save_lock_covers(const SaveLock& lock, int dir_fd);
 
 // One try at a write lock on the whole of the file open for writing as fd, on its open
-// file description: 0 when held, -1 with errno EAGAIN or EACCES when another description
-// holds a lock on it, or another errno when the file system has no such locks.
+// file description (F_OFD_SETLK, or flock where the system has none): 0 when held, -1 with
+// errno EAGAIN or EACCES when another description holds a lock on it, or another errno
+// when the file system has no such locks.
 int lock_whole_file(int fd);

@@ -3,13 +3,14 @@
 
 #include "safekeeping/temp_names.h"
 
+#include "safekeeping/system_calls.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,12 @@ constexpr size_t HOST_CHARS = 64;
 constexpr size_t RANDOM_DIGITS = 16;
 
 std::string prefix_for(const std::string& target) {
-    return "." + target.substr(0, TEMP_BASE_CHARS) + ".tmp-";
+    // Appended piece by piece: "." + a string draws a false warning of overlapping copies
+    // from gcc 12.
+    std::string prefix(1, '.');
+    prefix.append(target, 0, TEMP_BASE_CHARS);
+    prefix += ".tmp-";
+    return prefix;
 }
 
 std::string this_host() {
@@ -36,7 +42,7 @@ std::string this_host() {
 
 uint64_t random_bits() {
     uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits)) return bits;
+    if (system_random_bytes(&bits, sizeof bits)) return bits;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     static unsigned serial;

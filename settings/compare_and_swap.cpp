@@ -63,7 +63,7 @@ DiskState look_at_disk() {
     if (where.dir_fd >= 0) read_disk_state(where.dir_fd, where.name, LOADED_BYTES_LIMIT, now);
     // Where the name leads now, by the same rules as at load.
     SettingsLocation current;
-    if (resolve_settings_location(loaded_name.c_str(), current))
+    if (resolve_settings_location(loaded_name.c_str(), current, where.lookup))
         set_disk_place(now, current.dir_fd, current.name);
     release_settings_location(current);
     return now;
@@ -77,6 +77,16 @@ void accept_disk_state(const DiskState& now) {
 SwapResult save_unless_changed_locked(const SaveLock& lock, DiskState& now) {
     const int dir_fd = loaded_settings.location.dir_fd;
     now = look_at_disk();
+    // A new file under the default name is not made beside one that differs from it only
+    // in case, made meanwhile: the add-on would then find two.
+    const SettingsLocation& where = loaded_settings.location;
+    if (where.lookup == NameLookup::or_case_variant && where.dir_fd >= 0 &&
+        !loaded_settings.file_found && now.presence == DiskState::missing &&
+        !case_variants_of(where.dir_fd, where.name).empty()) {
+        save_failure = SaveFailure::case_variant;
+        save_error = errno = EEXIST;
+        return SwapResult::failed;
+    }
     // What is no regular file any more is no file to merge with: the save refuses it and
     // says why.
     if (loaded_settings.resolved && now.presence != DiskState::not_regular) {

@@ -27,7 +27,8 @@ bool load_outcome_needs_second_answer(LoadOutcome outcome) {
 }
 
 bool load_outcome_blocks_save(LoadOutcome outcome) {
-    return outcome == LoadOutcome::not_regular || outcome == LoadOutcome::unsafe_link;
+    return outcome == LoadOutcome::not_regular || outcome == LoadOutcome::unsafe_link ||
+           outcome == LoadOutcome::ambiguous;
 }
 
 const char* load_outcome_reason(LoadOutcome outcome, int error) {
@@ -46,6 +47,8 @@ const char* load_outcome_reason(LoadOutcome outcome, int error) {
         return "newer than this editor, or not a settings file";
     case LoadOutcome::unsafe_link:
         return UNSAFE_LINK_REASON;
+    case LoadOutcome::ambiguous:
+        return "two or more names differ from it only in case";
     }
     return "";
 }

@@ -4,15 +4,17 @@
 #include "safekeeping/save_failure.h"
 
 enum class LoadOutcome {
-    loaded,      // a regular file, read (its version may still bring a version warning)
-    no_file,     // nothing under the name: the defaults, as for a first start
-    unreadable,  // the file exists but could not be read (load_error says why)
-    not_regular, // a FIFO, device, directory or socket: never read, never written
-    too_long,    // longer than the record: the start of it was read
-    too_new,     // a version word above this editor's: read, but maybe not settings at all
-    unsafe_link, // a symbolic link someone else may have planted: not followed, no save
-    no_directory // the directory of the name is there but could not be opened (load_error
-                 // says why); a missing one counts as no_file
+    loaded,       // a regular file, read (its version may still bring a version warning)
+    no_file,      // nothing under the name: the defaults, as for a first start
+    unreadable,   // the file exists but could not be read (load_error says why)
+    not_regular,  // a FIFO, device, directory or socket: never read, never written
+    too_long,     // longer than the record: the start of it was read
+    too_new,      // a version word above this editor's: read, but maybe not settings at all
+    unsafe_link,  // a symbolic link someone else may have planted: not followed, no save
+    no_directory, // the directory of the name is there but could not be opened (load_error
+                  // says why); a missing one counts as no_file
+    ambiguous     // the default name is missing and two or more names beside it differ from
+                  // it only in case: none is read, none is written
 };
 
 // Filled by load_settings.

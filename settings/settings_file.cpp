@@ -57,6 +57,10 @@ ConfigRecord& the_record() {
     return *config_record;
 }
 
+NameLookup settings_name_lookup() {
+    return settings_name[0] == 0 ? NameLookup::or_case_variant : NameLookup::exact;
+}
+
 void build_settings_path() {
     std::memset(settings_path, 0, sizeof settings_path);
     const size_t length = strnlen(settings_name, sizeof settings_name - 1);
@@ -185,15 +189,22 @@ void load_settings() {
     release_settings_location(loaded.location);
     loaded = LoadedSettings{};
     loaded.resolved = true;
-    if (!resolve_settings_location(settings_path, loaded.location)) {
+    if (!resolve_settings_location(settings_path, loaded.location, settings_name_lookup())) {
         load_error = loaded.location.error;
         // A directory that isn't there holds no file: as for a missing file, the defaults
         // and no warning (the save then says why it can't write).
         const bool nothing_there = load_error == ENOENT || load_error == ENOTDIR;
         load_outcome = loaded.location.unsafe_link ? LoadOutcome::unsafe_link
+                       : loaded.location.ambiguous ? LoadOutcome::ambiguous
                        : nothing_there             ? LoadOutcome::no_file
                                                    : LoadOutcome::no_directory;
         return;
+    }
+    // The default name found in another case: the file is shown and saved by its own name.
+    const std::string& found_as = loaded.location.found_as;
+    if (!found_as.empty() && found_as.size() < sizeof settings_path) {
+        std::memset(settings_path, 0, sizeof settings_path);
+        std::memcpy(settings_path, found_as.data(), found_as.size());
     }
     load_outcome = read_settings_file(loaded);
     if (!loaded.file_found) return;
@@ -239,7 +250,7 @@ int save_settings() {
         // Nothing was loaded: the name is resolved now, by the same rules.
         if (settings_path[0] == 0) build_settings_path();
         loaded_settings.resolved = true;
-        resolve_settings_location(settings_path, loaded_settings.location);
+        resolve_settings_location(settings_path, loaded_settings.location, settings_name_lookup());
     }
     const SettingsLocation& where = loaded_settings.location;
     if (where.unsafe_link) {

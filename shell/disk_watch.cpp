@@ -12,19 +12,33 @@
 
 #include <cerrno>
 #include <string>
-#include <sys/inotify.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
+
+// A system without inotify watches by the minute alone, as where notification fails.
+#if __has_include(<sys/inotify.h>)
+#include <sys/inotify.h>
+#define TAMSETUP_HAVE_INOTIFY 1
+#else
+#define TAMSETUP_HAVE_INOTIFY 0
+#endif
+// statfs: in sys/vfs.h on Linux, in sys/mount.h on the BSDs and macOS.
+#if __has_include(<sys/vfs.h>)
+#include <sys/vfs.h>
+#else
+#include <sys/mount.h>
+#endif
 
 int disk_looks;
 bool disk_watch_notifies = true;
 
 namespace {
 
+#if TAMSETUP_HAVE_INOTIFY
 constexpr uint32_t DIRECTORY_EVENTS =
     IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr uint32_t FILE_EVENTS = IN_CLOSE_WRITE | IN_ATTRIB;
+#endif
 
 WatchKind kind = WatchKind::none;
 int notify_fd = -1;
@@ -66,10 +80,12 @@ std::string directory_name() {
 // The watch on the file now at the name (none when there is none); the watch on a file
 // that was replaced goes.
 void watch_file() {
+#if TAMSETUP_HAVE_INOTIFY
     const std::string path = directory_name() + "/" + loaded_settings.location.name;
     const int watch = inotify_add_watch(notify_fd, path.c_str(), FILE_EVENTS | IN_DONT_FOLLOW);
     if (file_watch >= 0 && watch != file_watch) inotify_rm_watch(notify_fd, file_watch);
     file_watch = watch;
+#endif
 }
 
 void stop_notification() {
@@ -89,6 +105,9 @@ void fall_back_to_minutes() {
 bool start_notification() {
     const SettingsLocation& where = loaded_settings.location;
     if (!terminal || !disk_watch_notifies || where.dir_fd < 0 || where.name.empty()) return false;
+#if !TAMSETUP_HAVE_INOTIFY
+    return false;
+#else
     notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_fd < 0) return false;
     directory_watch =
@@ -100,7 +119,10 @@ bool start_notification() {
     watch_file();
     terminal->watched_descriptors.push_back(notify_fd);
     return true;
+#endif
 }
+
+#if TAMSETUP_HAVE_INOTIFY
 
 // One event: whether it concerns the file; a new file at the name is watched afresh.
 bool concerns_file(const inotify_event& e, bool& new_file) {
@@ -121,6 +143,7 @@ bool concerns_file(const inotify_event& e, bool& new_file) {
     }
     return false;
 }
+#endif
 
 } // namespace
 
@@ -152,6 +175,7 @@ WatchKind disk_watch_kind() {
 
 void read_disk_watch_events() {
     if (notify_fd < 0) return;
+#if TAMSETUP_HAVE_INOTIFY
     alignas(inotify_event) char buffer[4096];
     bool new_file = false;
     for (;;) {
@@ -176,6 +200,7 @@ void read_disk_watch_events() {
         return;
     }
     if (new_file) watch_file();
+#endif
 }
 
 DiskState look_for_disk_change() {

@@ -3,7 +3,9 @@
 #include "shell/file_warnings.h"
 
 #include "menus/menu_select.h"
+#include "safekeeping/settings_location.h"
 #include "settings/config_record.h"
+#include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shell/message_rows.h"
 #include "ui/window.h"
@@ -24,51 +26,68 @@ constexpr int ROW_BYTES = WARNING_CELLS + 16;
 char warning_texts[WARNING_ROWS][ROW_BYTES];
 MenuItem warning_items[WARNING_ROWS];
 
-// What each outcome says: the first line, whether the reason follows the name, and the
-// lines after it. The name of the file always stands on the second row.
+// What stands on the row below the name: nothing, the reason, the link that was not
+// followed and its owner, or the names that differ from the file's only in case.
+enum class Detail { none, reason, refused_link, case_variants };
+
+// What each outcome says: the first line, what follows the name, and the lines after it.
+// The name of the file always stands on the second row.
 struct WarningText {
     LoadOutcome outcome;
     const char* heading;
-    bool with_reason;
+    Detail detail;
     const char* lines[3];
 };
 
 const WarningText WARNING_TEXTS[] = {
     {LoadOutcome::unreadable,
      " This ~TAMRK.INF~ exists but can't be read:",
-     true,
+     Detail::reason,
      {" Tamsetup starts with the defaults. ~Quit and save~",
       " asks once more before it writes over the file.", nullptr}},
     {LoadOutcome::too_long,
      " This ~TAMRK.INF~ is longer than ~843~ bytes:",
-     false,
+     Detail::none,
      {" It may not be a settings file. Only its start was",
       " read, and ~Quit and save~, which would cut it short,",
       " asks once more before it writes over the file."}},
     {LoadOutcome::too_new,
      " This version of ~TAMRK.INF~ is more than ~3.032~:",
-     false,
+     Detail::none,
      {" It is newer than this Tamsetup, or not a settings",
       " file at all. ~Quit and save~, which would write it as",
       " 3.032, asks once more before it writes over it."}},
     {LoadOutcome::not_regular,
      " This ~TAMRK.INF~ is not a regular file:",
-     false,
+     Detail::none,
      {" A pipe, a device, a directory or a socket is never",
       " read. Tamsetup starts with the defaults, and ~Quit~",
       " ~and save~ can't write under this name."}},
     {LoadOutcome::unsafe_link,
-     " This ~TAMRK.INF~ is a link another user could make:",
-     false,
+     " The way to ~TAMRK.INF~ has a link another user made:",
+     Detail::refused_link,
      {" It is not followed and nothing is read through it.",
       " Tamsetup starts with the defaults, and ~Quit and~",
       " ~save~ can't write under this name."}},
     {LoadOutcome::no_directory,
      " The directory of ~TAMRK.INF~ can't be opened:",
-     true,
+     Detail::reason,
      {" Tamsetup starts with the defaults, and ~Quit and~",
       " ~save~ can't write there until it can be opened.", nullptr}},
+    {LoadOutcome::ambiguous,
+     " No ~TAMRK.INF~, but more than one in another case:",
+     Detail::case_variants,
+     {" The add-on may read any of them. Tamsetup starts",
+      " with the defaults and ~Quit and save~ writes none:",
+      " give the one to edit as FILE on the command line."}},
 };
+
+// The exact name found, and beside it a name that differs only in case.
+const WarningText VARIANT_BESIDE = {LoadOutcome::loaded,
+                                    " Beside this ~TAMRK.INF~ stands one in another case:",
+                                    Detail::case_variants,
+                                    {" The add-on may read either. Tamsetup edits and saves",
+                                     " this one, by its exact name.", nullptr}};
 
 const WarningText* warning_text_for(LoadOutcome outcome) {
     for (const WarningText& text : WARNING_TEXTS)
@@ -83,6 +102,29 @@ void set_row(int row, const std::string& text) {
     warning_items[row] = {warning_texts[row], ITEM_PLAIN, nullptr, nullptr};
 }
 
+// The row below the name for detail, cut to room cells.
+std::string detail_row(Detail detail, int room) {
+    const SettingsLocation& where = loaded_settings.location;
+    switch (detail) {
+    case Detail::none:
+        return "";
+    case Detail::reason:
+        return plain_text(load_outcome_reason(load_outcome, load_error), room);
+    case Detail::refused_link: {
+        const std::string owner =
+            " is " + plain_text(user_name(where.refused_link_owner), 20) + "'s link";
+        return name_in_cells(where.refused_link, room - int(owner.size())) + owner;
+    }
+    case Detail::case_variants: {
+        std::string names;
+        for (const std::string& name : where.case_variants)
+            names += (names.empty() ? "" : ", ") + name;
+        return name_in_cells(names, room);
+    }
+    }
+    return "";
+}
+
 // Fills the rows for text; returns how many there are.
 int16_t fill_warning(const WarningText& text) {
     const std::string indent(NAME_INDENT, ' ');
@@ -91,8 +133,7 @@ int16_t fill_warning(const WarningText& text) {
     set_row(row++, "");
     set_row(row++, text.heading);
     set_row(row++, indent + name_in_cells(settings_path, room));
-    if (text.with_reason)
-        set_row(row++, indent + plain_text(load_outcome_reason(load_outcome, load_error), room));
+    if (text.detail != Detail::none) set_row(row++, indent + detail_row(text.detail, room));
     for (const char* line : text.lines)
         if (line) set_row(row++, line);
     set_row(row++, "");
@@ -153,11 +194,18 @@ void reset_file_warnings_state() {
 }
 
 void show_load_warning() {
-    if (!load_outcome_needs_warning(load_outcome)) return;
-    const WarningText* text = warning_text_for(load_outcome);
-    if (!text) return;
-    load_warning_box.height = fill_warning(*text);
-    show_message(&load_warning_box);
+    const WarningText* text =
+        load_outcome_needs_warning(load_outcome) ? warning_text_for(load_outcome) : nullptr;
+    if (text) {
+        load_warning_box.height = fill_warning(*text);
+        show_message(&load_warning_box);
+    }
+    // The name used, with another beside it that the add-on may read instead.
+    const SettingsLocation& where = loaded_settings.location;
+    if (!where.ambiguous && !where.case_variants.empty()) {
+        load_warning_box.height = fill_warning(VARIANT_BESIDE);
+        show_message(&load_warning_box);
+    }
 }
 
 bool overwrite_confirmed() {

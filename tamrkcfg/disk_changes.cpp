@@ -75,7 +75,7 @@ std::string key_list(const std::vector<int>& fields) {
 bool lock_for_update(int& status) {
     if (std::strcmp(settings_file_name, "-") == 0) return true;
     SettingsLocation where;
-    if (!resolve_settings_location(settings_file_name, where)) return true;
+    if (!resolve_settings_location(settings_file_name, where, settings_file_lookup())) return true;
     const bool taken = take(where.dir_fd, where.name, status);
     release_settings_location(where);
     return taken;

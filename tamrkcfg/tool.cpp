@@ -24,9 +24,58 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-const char* settings_file_name = "tamrk.inf";
+namespace {
+
+// The settings name when -f gives none: looked for in another case too, as a file copied
+// from a DOS drive is named.
+const char DEFAULT_FILE_NAME[] = "tamrk.inf";
+// The name the default was found under, shown in messages from then on.
+std::string found_file_name;
+bool case_variant_told = false;
+
+} // namespace
+
+const char* settings_file_name = DEFAULT_FILE_NAME;
 
 namespace {
+
+// A link that was not followed, named with its owner.
+std::string refused_link_text(const SettingsLocation& where) {
+    return shown_text(where.refused_link) + " is a symbolic link of " +
+           shown_text(user_name(where.refused_link_owner)) +
+           "'s that another user could have made: not followed";
+}
+
+bool given_by_default(const char* name) {
+    return name == DEFAULT_FILE_NAME || (!found_file_name.empty() && name == found_file_name);
+}
+
+} // namespace
+
+NameLookup settings_file_lookup() {
+    return given_by_default(settings_file_name) ? NameLookup::or_case_variant : NameLookup::exact;
+}
+
+namespace {
+
+// Loads the settings file name: a name given is used exactly as given; the default is
+// looked for in another case when it isn't there, and messages name the file found.
+bool load_named(const char* name) {
+    if (!given_by_default(name)) return load_settings_from(name);
+    if (!load_settings_from("")) return false;
+    found_file_name = settings_path;
+    settings_file_name = found_file_name.c_str();
+    const SettingsLocation& where = loaded_settings.location;
+    if (!where.ambiguous && !where.case_variants.empty() && !case_variant_told) {
+        case_variant_told = true;
+        std::fprintf(stderr,
+                     "tamrkcfg: %s: %s stands beside it, its name differing only in case; the "
+                     "add-on may read either\n",
+                     shown_text(settings_file_name).c_str(),
+                     name_list(where.case_variants).c_str());
+    }
+    return true;
+}
 
 // For a filter (-f -): whether the settings came from a file on standard input, and else
 // the bytes of the new file they start from.
@@ -57,7 +106,12 @@ void load_bytes(const std::string& bytes) {
 
 // Why the file just loaded gives nothing to read, or "" when it does.
 std::string load_problem() {
+    const SettingsLocation& where = loaded_settings.location;
     if (load_outcome == LoadOutcome::no_file) return std::strerror(ENOENT);
+    if (load_outcome == LoadOutcome::unsafe_link) return refused_link_text(where);
+    if (load_outcome == LoadOutcome::ambiguous)
+        return std::string(std::strerror(ENOENT)) + ", and " + name_list(where.case_variants) +
+               " differ from it only in case (-f names the one meant)";
     if (load_outcome == LoadOutcome::unreadable || load_outcome == LoadOutcome::no_directory)
         return std::string("can't be read: ") + load_outcome_reason(load_outcome, load_error);
     if (load_outcome_blocks_save(load_outcome)) return load_outcome_reason(load_outcome, 0);
@@ -111,6 +165,12 @@ int write_settings_file(const std::vector<uint8_t>& image) {
 
 } // namespace
 
+std::string name_list(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + shown_text(name);
+    return list;
+}
+
 void print_out(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -148,9 +208,12 @@ bool read_all(int fd, std::string& content, std::string& error) {
 
 bool read_whole(const char* name, std::string& content, std::string& error) {
     if (is_standard_stream(name)) return read_all(STDIN_FILENO, content, error);
-    const int fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // A named file is reached by the same walk and link rule as the settings file, and
+    // read as it comes: a pipe's reader waits for its writer.
+    SettingsLocation where;
+    const int fd = open_for_reading(name, where, O_RDONLY | O_NOCTTY);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = where.unsafe_link ? refused_link_text(where) : std::strerror(errno);
         return false;
     }
     const bool read = read_all(fd, content, error);
@@ -165,7 +228,7 @@ bool load_settings_file(const char* name, std::string& error) {
         load_bytes(bytes);
         return true;
     }
-    if (!load_settings_from(name)) {
+    if (!load_named(name)) {
         error = std::strerror(ENAMETOOLONG);
         return false;
     }
@@ -227,12 +290,27 @@ bool open_target(TargetUse use, const WriteOptions& options, FieldValues& old, i
         old = read_all_fields();
         return true;
     }
-    if (!load_settings_from(settings_file_name))
+    if (!load_named(settings_file_name))
         return trouble(settings_file_name, std::strerror(ENAMETOOLONG)), false;
+    // Two or more files that the default name could mean: none is written, not even by new.
+    if (load_outcome == LoadOutcome::ambiguous)
+        return trouble(settings_file_name, load_problem()), false;
     if (load_outcome == LoadOutcome::no_file) {
         if (use == CHANGE_TARGET)
             return trouble(settings_file_name,
                            std::string(std::strerror(ENOENT)) + " (tamrkcfg new makes one)"),
+                   false;
+        // Never a second file beside one whose name differs only in case: the add-on
+        // would find two.
+        const SettingsLocation& where = loaded_settings.location;
+        const std::vector<std::string> others = where.dir_fd >= 0
+                                                    ? case_variants_of(where.dir_fd, where.name)
+                                                    : std::vector<std::string>{};
+        if (!others.empty())
+            return trouble(settings_file_name, name_list(others) +
+                                                   " is there, its name differing only in "
+                                                   "case; the add-on may read either (-f " +
+                                                   shown_text(others.front()) + " names it)"),
                    false;
     } else if (use == NEW_TARGET && !options.force) {
         return trouble(settings_file_name, "already there (--force overwrites it)"), false;

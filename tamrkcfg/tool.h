@@ -2,6 +2,7 @@
 // loading settings from a file or a text through the editor's loader, and the one place
 // where the file is written, through the editor's save.
 #pragma once
+#include "safekeeping/settings_location.h"
 #include "settings/field_table.h"
 
 #include <cstddef>
@@ -14,7 +15,16 @@ constexpr int EXIT_TROUBLE = 2;   // usage or I/O error
 constexpr int EXIT_CHANGED = 3;   // the file changed on disk under us: nothing written
 constexpr int EXIT_PARTLY = 4;    // a write in place failed part way: may be partly written
 
-extern const char* settings_file_name; // -f, "tamrk.inf" when not given
+// -f, "tamrk.inf" when not given; once the default is loaded, the name it was found
+// under (TAMRK.INF from a DOS drive).
+extern const char* settings_file_name;
+
+// How the settings name is looked up: the default in another case too, a name given
+// exactly as given.
+NameLookup settings_file_lookup();
+
+// Names joined by ", " for a message, each shown as shown_text shows it.
+std::string name_list(const std::vector<std::string>& names);
 
 // Writes text to standard output at once, with no stdio buffer to set up: a command that
 // prints one answer and ends pays for no more than its write. Errors are not reported,

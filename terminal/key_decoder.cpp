@@ -5,6 +5,7 @@
 #include "terminal/cp437.h"
 #include "terminal/key_codes.h"
 
+#include <algorithm>
 #include <curses.h>
 
 KeypadLayout keypad_layout;
@@ -307,15 +308,19 @@ void add_mouse_report(int code, bool press, int col, int row, std::vector<InputE
 
 // For Esc at items[start]: a mouse report, SGR (ESC [ < b ; x ; y M or m) or X10
 // (ESC [ M and three bytes of 32 + b, 33 + x, 33 + y). Adds its events and answers the
-// index of its last item, or 0 when it is none.
+// index of its last item, or 0 when it is none. A report cut off at the end of the items
+// (its rest did not come within the wait for it) is taken whole with no event: its bytes
+// are a button and a cell, never typing, and a press at a cell half known would hit the
+// wrong place.
 size_t mouse_report_end(const std::vector<TermInput>& items, size_t start,
                         std::vector<InputEvent>& out) {
     if (!is_char(items[start + 1], '[', '[')) return 0;
     const TermInput& kind = items[start + 2];
     if (is_char(kind, 'M', 'M')) {
-        if (start + 5 >= items.size()) return 0;
-        for (size_t k = start + 3; k <= start + 5; ++k)
+        const size_t last = std::min(start + 5, items.size() - 1);
+        for (size_t k = start + 3; k <= last; ++k)
             if (!is_char(items[k], 32, 255)) return 0;
+        if (last < start + 5) return last;
         const int code = int(items[start + 3].value) - 32;
         add_mouse_report(code, (code & 3) != 3, int(items[start + 4].value) - 33,
                          int(items[start + 5].value) - 33, out);
@@ -342,7 +347,7 @@ size_t mouse_report_end(const std::vector<TermInput>& items, size_t start,
             return 0;
         }
     }
-    return 0;
+    return items.size() - 1;
 }
 
 } // namespace

@@ -39,5 +39,6 @@ bool ends_in_partial_escape(const std::vector<TermInput>& items);
 
 // Decodes the items of one read, in order. Esc followed at once by a key that has an Alt
 // code is that Alt key; a lone Esc is Esc. Mouse reports (SGR 1006 and X10) give the
-// pointer's cell and presses of the left and right buttons.
+// pointer's cell and presses of the left and right buttons; a report cut off at the end
+// of the items gives nothing.
 std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& items);

@@ -157,6 +157,10 @@ TEST_P(OddHelpFile, NeitherHoldsUpNorSpins) {
     const Topic first = read_topic(shipped, ":options00");
     ASSERT_FALSE(first.rows.empty());
     s.send(keys::f1);
+    // The file in the current directory is passed over, and F1 says so first.
+    ASSERT_TRUE(s.wait_for_text("This help file was passed over:", 5000)) << s.dump();
+    EXPECT_TRUE(s.screen_contains("it is not a regular file")) << s.dump();
+    s.send(" ");
     ASSERT_TRUE(s.wait_for_text(first.rows[1], 5000)) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     const long ticks = s.cpu_ticks();

@@ -581,7 +581,8 @@ TEST(Program, OthersLinkInAStickyDirectoryIsNeverFollowed) {
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     PtySession s(tamsetup_binary(), {"tamrk.inf"}, in_dir(dir));
-    ASSERT_TRUE(s.wait_for_text(" This TAMRK.INF is a link another user could make:")) << s.dump();
+    ASSERT_TRUE(s.wait_for_text(" The way to TAMRK.INF has a link another user made:")) << s.dump();
+    EXPECT_TRUE(s.screen_contains("   tamrk.inf is nobody's link")) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     s.send("x");
     ASSERT_TRUE(main_screen_up(s)) << s.dump();

@@ -2,12 +2,15 @@
 // bad inputs that must exit 2 and leave the file alone, exit statuses for scripts, the
 // editor's "Quit and save" against dump then load, and what cmake --install puts in place.
 #include "e2e/pty_session.h"
+#include "e2e/run_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -90,10 +93,10 @@ std::string settings_of_version(unsigned version, size_t size) {
                                          << ")\nstdout: " << run.out << "\nstderr: " << run.err;
 }
 
-long mtime_ns(const std::string& path) {
+int64_t mtime_ns(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
-    return st.st_mtim.tv_sec * 1000000000L + st.st_mtim.tv_nsec;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 TEST(Tamrkcfg, NewGetSetResetAndDumpOnOneFile) {
@@ -147,7 +150,7 @@ TEST(Tamrkcfg, ARunThatChangesNothingWritesNothing) {
     ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
     const std::string path = dir.file("tamrk.inf");
     ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "-n", "session.mouse=yes"}), 1));
-    const long before = mtime_ns(path);
+    const int64_t before = mtime_ns(path);
     const std::string bytes = slurp(path);
     usleep(20000);
     const Outcome same = tamrkcfg(dir, {"set", "-v", "session.mouse=no", "files.help=Tamrk.Hlp"});
@@ -167,6 +170,38 @@ TEST(Tamrkcfg, ARunThatChangesNothingWritesNothing) {
     ASSERT_TRUE(ran(dry, 1));
     EXPECT_EQ(dry.out, "session.poll_period: 5 -> 9\n");
     EXPECT_EQ(mtime_ns(path), before);
+}
+
+// A file last changed after 2038 is read and written as any other, by 32-bit builds too.
+TEST(Tamrkcfg, FileDatedAfter2038IsReadAndWritten) {
+    TempDir dir;
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    const std::string path = dir.file("tamrk.inf");
+    const timespec in_2040[2] = {{2208988800, 0}, {2208988800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), in_2040, 0), 0) << strerror(errno);
+    const Outcome get = tamrkcfg(dir, {"get", "session.poll_period"});
+    ASSERT_TRUE(ran(get, 0));
+    EXPECT_EQ(get.out, "5\n");
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"set", "session.poll_period=9"}), 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.poll_period"}).out, "9\n");
+}
+
+// A user that /etc/passwd does not list (one from a directory service, or a container's)
+// writes a file shared with it: the lock file's access is judged by the system's user
+// database, which such a user is looked up in through the C library's shared modules.
+TEST(Tamrkcfg, AUserOutsideThePasswordFileWritesASharedFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of no name";
+    const std::string why = why_not_unprivileged(TAMRKCFG);
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_TRUE(ran(tamrkcfg(dir, {"new"}), 0));
+    ASSERT_EQ(chmod(dir.file("tamrk.inf").c_str(), 0666), 0);
+    const Outcome set = run_in(dir.path(), "/usr/bin/setpriv",
+                               {"--reuid=4343", "--regid=4343", "--clear-groups", "--", TAMRKCFG,
+                                "set", "session.mouse=yes"});
+    EXPECT_TRUE(ran(set, 0));
+    EXPECT_EQ(tamrkcfg(dir, {"get", "session.mouse"}).out, "yes\n");
 }
 
 // Many nodes from one shared text and a per-node part.

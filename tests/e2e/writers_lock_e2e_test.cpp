@@ -5,6 +5,7 @@
 // fails part way exits 4 saying the file may be partly written.
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
+#include "safekeeping/system_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,7 @@ struct WriteOnlyDirectory {
 // Where the directory can be written but not read, every setter still takes the lock:
 // none of the twenty-four keys is lost, in any round.
 TEST(WritersLock, TwentyFourSettersInAWriteOnlyDirectoryAllWin) {
+    if (!have_path_only_open) GTEST_SKIP() << "no directory opened as a path on this system";
     WriteOnlyDirectory dir;
     if (!dir.why_not.empty()) GTEST_SKIP() << dir.why_not;
     const auto changes = twenty_four_changes();

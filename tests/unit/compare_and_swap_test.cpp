@@ -4,6 +4,7 @@
 // nothing beside the file but its lock file and ends with its holder.
 #include "safekeeping/safe_write.h"
 #include "safekeeping/save_lock.h"
+#include "safekeeping/system_calls.h"
 #include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
 #include "settings/settings_file.h"
@@ -200,6 +201,7 @@ TEST_F(Swap, LockExcludesOtherWritersAndLeavesOnlyItsLockFile) {
 // another program is still seen.
 TEST_F(Swap, UnreadableDirectoryGetsTheLock) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory its user can't read";
+    if (!have_path_only_open) GTEST_SKIP() << "no directory opened as a path on this system";
     ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
     const std::string wx = dir.file("wx");
     ASSERT_EQ(mkdir(wx.c_str(), 0700), 0);

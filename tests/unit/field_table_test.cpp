@@ -98,7 +98,8 @@ TEST_F(FieldValuesOnLoad, EachEntryReadsTheSettingTheLoaderTookFromItsOffset) {
     for (int i = 250; i < 314; ++i) image[size_t(i)] = uint8_t(i);
     int n = 0;
     for (const PathSetting& setting : PATH_SETTINGS) {
-        const std::string text = "P" + std::to_string(setting.offset_field);
+        std::string text = "P"; // (not "P" + ...: gcc 12 warns wrongly of overlapping copies)
+        text += std::to_string(setting.offset_field);
         put_word(image, setting.offset_field, uint16_t(n));
         put_text(image, OFF_STRINGS + n, text);
         n += int(text.size()) + 1;

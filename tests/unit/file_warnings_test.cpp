@@ -147,15 +147,24 @@ TEST_F(FileWarnings, UnreadableFileNamesTheReason) {
 // Every warning's rows, for each outcome that warns and the longest reason, fit inside the
 // window's frame.
 TEST_F(FileWarnings, EveryWarningsRowsFitTheWindow) {
+    // The loaded outcome stands for the file with another beside it in another case.
     const LoadOutcome outcomes[] = {LoadOutcome::unreadable,  LoadOutcome::not_regular,
                                     LoadOutcome::too_long,    LoadOutcome::too_new,
-                                    LoadOutcome::unsafe_link, LoadOutcome::no_directory};
+                                    LoadOutcome::unsafe_link, LoadOutcome::no_directory,
+                                    LoadOutcome::ambiguous,   LoadOutcome::loaded};
     for (const LoadOutcome outcome : outcomes) {
         init_display();
         const std::string name = "/" + std::string(80, 'd') + "/tamrk.inf";
         std::strcpy(settings_path, name.c_str());
         load_outcome = outcome;
         load_error = ENAMETOOLONG;
+        // The longest link name, an owner without a name, and many names in other cases.
+        SettingsLocation& where = loaded_settings.location;
+        where.refused_link = "/" + std::string(80, 'l') + "/node";
+        where.refused_link_owner = 4000000000u;
+        where.ambiguous = outcome == LoadOutcome::ambiguous;
+        where.case_variants = {"TAMRK.INF", "Tamrk.Inf", "TAMRK.inf",
+                               "tamrk.INF", "TaMrK.iNf", "tAmRk.InF"};
         try {
             show_load_warning();
         } catch (const ScriptEnded&) {
@@ -167,6 +176,7 @@ TEST_F(FileWarnings, EveryWarningsRowsFitTheWindow) {
                 << int(outcome) << " row " << i << ": " << load_warning_box.items[i].text;
         close_window(&load_warning_box);
     }
+    loaded_settings.location = SettingsLocation{};
 }
 
 // A name too long for its row keeps its end, which tells most about it.

@@ -94,11 +94,13 @@ TEST_F(HelpFileKinds, SearchReadsUpToTheSizeLimit) {
 }
 
 // A file of far more than the limit (sparse: it takes no room) is not read to its end:
-// the search looks at most the limit's worth.
+// the search looks at most the limit's worth. A terabyte where the file offset has 64
+// bits, a gigabyte where it has 32.
 TEST_F(HelpFileKinds, EndlessFileIsReadOnlyToTheLimit) {
     const std::string name = dir.file("huge.hlp");
     write_text(name, "");
-    ASSERT_EQ(truncate(name.c_str(), off_t(1) << 40), 0) << strerror(errno);
+    constexpr off_t huge = off_t(1) << (sizeof(off_t) > 4 ? 40 : 30);
+    ASSERT_EQ(truncate(name.c_str(), huge), 0) << strerror(errno);
     open_help_file(name.c_str());
     ASSERT_NE(help_file, nullptr);
     EXPECT_FALSE(shows_topic("options", 3));

@@ -155,6 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"x10_left_press", chars("\x1b[M !!"), "P0,0 L0,0 "},
         SequenceCase{"x10_right_press", chars("\x1b[M\"p9"), "P79,24 R79,24 "},
         SequenceCase{"x10_release", chars("\x1b[M#!!"), "P0,0 "},
+        // Reports whose rest never came (cut off at the end of what was held): nothing,
+        // rather than their bytes as typed keys or a press at a cell half known.
+        SequenceCase{"x10_cut_after_two_bytes", chars("\x1b[M +"), ""},
+        SequenceCase{"x10_cut_after_one_byte", chars("a\x1b[M "), "1E61 "},
+        SequenceCase{"x10_cut_after_its_introducer", chars("\x1b[M"), ""},
+        SequenceCase{"sgr_cut_in_its_numbers", chars("\x1b[<0;13"), ""},
+        SequenceCase{"sgr_cut_after_its_introducer", chars("z\x1b[<"), "2C7A "},
         SequenceCase{"csi_up", chars("\x1b[A"), "4800 "},
         SequenceCase{"ss3_up", chars("\x1bOA"), "4800 "},
         SequenceCase{"csi_ctrl_right", chars("\x1b[1;5C"), "7400 "},

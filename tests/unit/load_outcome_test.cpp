@@ -79,9 +79,25 @@ TEST_F(LoadOutcomes, MissingFileIsNoFileAndNoWarning) {
     EXPECT_EQ(read_bytes(path), default_settings_image());
 }
 
+// A file last changed after 2038 (a clock set ahead, a file from another machine) is a
+// file like any other: read, and written back over, where a 32-bit time would make its
+// status "too large" and the file unreadable.
+TEST_F(LoadOutcomes, FileDatedAfter2038IsReadAndWritten) {
+    write_bytes(path, image_of(3032, 843));
+    const timespec in_2040[2] = {{2208988800, 0}, {2208988800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), in_2040, 0), 0) << strerror(errno);
+    load_settings();
+    EXPECT_EQ(load_outcome, LoadOutcome::loaded) << strerror(load_error);
+    EXPECT_EQ(poll_period, 77);
+    poll_period = 78;
+    ASSERT_EQ(save_settings(), 0) << strerror(errno);
+    EXPECT_EQ(get_word(read_bytes(path), OFF_POLL_PERIOD), 78);
+}
+
 // A file that exists but can't be read is not a missing file: the defaults, but a
 // warning with the reason and a second question before it is written over.
 TEST_F(LoadOutcomes, UnreadableFileIsReportedWithItsReason) {
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0); // the file is seen, only not read
     for (const mode_t mode : {mode_t(0200), mode_t(0000)}) {
         SCOPED_TRACE(mode);
         write_bytes(path, image_of(3032, 396));

@@ -192,6 +192,7 @@ struct ClockCase {
 
 const ClockCase clock_cases[] = {
     // Shortest first: a shorter text after a longer one would blank the difference.
+    {2208988800, "Sunday, January 1, 2040  12:00 am"}, // past 2038, where 32-bit time wraps
     {946684800, "Saturday, January 1, 2000  12:00 am"},
     {1699920300, "Tuesday, November 14, 2023  12:05 am"},
     {1699963200, "Tuesday, November 14, 2023  12:00 pm"},

@@ -359,8 +359,6 @@ TEST_P(RingStore, OnlyEnterStores) {
     EXPECT_EQ(std::memcmp(s.quiet_plane, c.quiet, 6), 0);
 }
 
-const uint8_t ALL[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
 INSTANTIATE_TEST_SUITE_P(
     Keys, RingStore,
     ::testing::Values(

@@ -1,7 +1,8 @@
 // The order in which a save makes its bytes last: the new file flushed, then linked in
 // and renamed, then the directory flushed; and what a failed flush means.
-#include "settings/file_status.h"
 #include "safekeeping/safe_write.h"
+#include "safekeeping/system_calls.h"
+#include "settings/file_status.h"
 #include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "settings_test_support.h"
@@ -77,6 +78,7 @@ class SaveDurability : public ::testing::Test {
 using Calls = std::vector<std::string>;
 
 TEST_F(SaveDurability, ReplacementIsFlushedBeforeItIsRenamedAndTheDirectoryAfter) {
+    if (!have_unnamed_files) GTEST_SKIP() << "no unnamed files on this system";
     load_existing();
     ASSERT_EQ(save_settings(), 0);
     EXPECT_EQ(calls, (Calls{"write", "fsync file", "link", "rename", "fsync dir"}));
@@ -92,6 +94,7 @@ TEST_F(SaveDurability, NamedTemporaryFileTakesTheSameOrder) {
 }
 
 TEST_F(SaveDurability, NewFileIsLinkedInUnderItsNameAfterTheFlush) {
+    if (!have_unnamed_files) GTEST_SKIP() << "no unnamed files on this system";
     load_settings();
     ASSERT_EQ(save_settings(), 0);
     EXPECT_EQ(calls, (Calls{"write", "fsync file", "link", "fsync dir"}));

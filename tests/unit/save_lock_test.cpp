@@ -4,6 +4,7 @@
 // regular file, or open to others is refused by name; a wait says so once it lasts.
 #include "safekeeping/lock_file_access.h"
 #include "safekeeping/save_lock.h"
+#include "safekeeping/system_calls.h"
 #include "settings/compare_and_swap.h"
 #include "settings/file_status.h"
 #include "settings/settings_file.h"
@@ -211,6 +212,7 @@ TEST_F(Lock, OwnLockFileFollowsTheSettingsAccess) {
 // the file its bits) is given them by the user's next save, not waited on for good.
 TEST_F(Lock, OwnLockFileLeftWithoutAccessIsGivenIt) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+    if (!have_path_only_open) GTEST_SKIP() << "no file opened as a path on this system";
     const std::string own = dir.file("own");
     ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
     const std::string settings = own + "/tamrk.inf", lock_file = own + "/.tamrk.inf.lock";

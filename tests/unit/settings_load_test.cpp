@@ -25,8 +25,11 @@ class SettingsLoad : public ::testing::Test {
 
 // A current-layout image: the default file, padded to the whole record.
 Bytes current_image() {
-    Bytes image = default_settings_image();
-    image.resize(CONFIG_RECORD_SIZE, 0);
+    // Copied into a record-sized vector: growing the default's own draws a false bounds
+    // warning from gcc 12.
+    const Bytes defaults = default_settings_image();
+    Bytes image(CONFIG_RECORD_SIZE, 0);
+    std::copy(defaults.begin(), defaults.end(), image.begin());
     return image;
 }
 

@@ -1,10 +1,11 @@
 // Saving on a shared system: links that someone else may have planted are never
 // followed, the name is resolved once at load, a name swapped before the open is never
 // written through, and a save neither widens nor takes away anyone's access.
-#include "settings/file_status.h"
 #include "safekeeping/safe_write.h"
-#include "settings/settings_file.h"
 #include "safekeeping/settings_location.h"
+#include "safekeeping/system_calls.h"
+#include "settings/file_status.h"
+#include "settings/settings_file.h"
 #include "settings/working_vars.h"
 #include "shared_system_support.h"
 
@@ -56,17 +57,23 @@ struct LinkRuleCase {
     bool followed;
 };
 
-// The rule itself, for a process of user 1000.
+// The rule itself, for a process of user 1000: a link is followed when it is the user's
+// own or root's, or its directory's owner's while nobody else can write that directory.
 TEST(LinkRule, FollowsOnlyLinksNobodyElseCanHavePlanted) {
     const LinkRuleCase cases[] = {
         {"own link in a sticky shared directory", 1000, 0, 01777, true},
         {"root's link in a sticky shared directory", 0, 0, 01777, true},
+        {"own link in another user's closed directory", 1000, 2000, 0755, true},
         {"another user's link in a sticky shared directory", 2000, 0, 01777, false},
         {"another user's link in a group-writable directory", 2000, 0, 02775, false},
         {"another user's link in a world-writable directory", 2000, 1000, 0777, false},
-        {"another user's link in the user's own closed directory", 2000, 1000, 0755, true},
-        {"another user's link in root's closed directory", 2000, 0, 0755, true},
-        {"another user's link in that user's directory", 2000, 2000, 0755, false},
+        {"another user's link in the user's own closed directory", 2000, 1000, 0755, false},
+        {"another user's link in root's closed directory", 2000, 0, 0755, false},
+        {"another user's link in that user's closed directory", 2000, 2000, 0755, true},
+        {"another user's link in that user's private directory", 2000, 2000, 0700, true},
+        {"another user's link in that user's sticky shared directory", 2000, 2000, 01777, false},
+        {"another user's link in that user's group-writable directory", 2000, 2000, 0775, false},
+        {"another user's link in that user's directory others may write", 2000, 2000, 0757, false},
     };
     for (const LinkRuleCase& c : cases)
         EXPECT_EQ(link_may_be_followed(c.link_owner, c.dir_owner, c.dir_mode, 1000), c.followed)
@@ -103,8 +110,10 @@ TEST_F(SharedSave, OthersLinkInAStickyDirectoryIsNeitherReadNorWritten) {
     EXPECT_TRUE(S_ISLNK(status_of(path).st_mode));
 }
 
-// The same link in a directory that only root can write is root's own doing: followed.
-TEST_F(SharedSave, OthersLinkInAClosedDirectoryIsFollowed) {
+// A link in a directory that only root can write, made by a user who doesn't own that
+// directory: not followed (it can't be told from one left from a time the directory was
+// open to that user).
+TEST_F(SharedSave, OthersLinkInRootsClosedDirectoryIsNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root and a link owned by another user";
     const std::string target = dir.file("target.inf");
     write_bytes(target, old_bytes);
@@ -112,10 +121,11 @@ TEST_F(SharedSave, OthersLinkInAClosedDirectoryIsFollowed) {
     ASSERT_EQ(lchown(path.c_str(), NOBODY, NOBODY), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
     load_and_edit();
-    EXPECT_EQ(load_outcome, LoadOutcome::loaded);
-    EXPECT_EQ(poll_period, 99);
-    ASSERT_EQ(save_settings(), 0);
-    EXPECT_EQ(read_bytes(target), new_bytes());
+    EXPECT_EQ(load_outcome, LoadOutcome::unsafe_link);
+    EXPECT_EQ(loaded_settings.location.refused_link, path);
+    EXPECT_EQ(loaded_settings.location.refused_link_owner, NOBODY);
+    EXPECT_EQ(save_settings(), -1);
+    EXPECT_EQ(read_bytes(target), old_bytes);
 }
 
 // The link is swapped to another file between load and save: the save goes to the file
@@ -211,6 +221,7 @@ TEST_F(SharedSave, NameSwappedForAPipeBeforeTheOpenIsRefusedAtOnce) {
 // the mode shows 0660) and that carries a user attribute: both survive a save, and the
 // group gains nothing.
 TEST_F(SharedSave, AclAndExtendedAttributesAreKept) {
+    if (!have_extended_attributes) GTEST_SKIP() << "no extended attributes on this system";
     write_bytes(path, old_bytes);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const std::string acl = acl_value({{ACL_TAG_USER_OBJ, 6, ACL_NO_ID},
@@ -242,6 +253,7 @@ TEST_F(SharedSave, AclAndExtendedAttributesAreKept) {
 // A directory whose default ACL lets the group in: a replacement made there would get
 // that ACL, though the file it replaces had none.
 TEST_F(SharedSave, ReplacementTakesNoAclFromItsDirectory) {
+    if (!have_extended_attributes) GTEST_SKIP() << "no extended attributes on this system";
     write_bytes(path, old_bytes);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const std::string acl = acl_value({{ACL_TAG_USER_OBJ, 7, ACL_NO_ID},

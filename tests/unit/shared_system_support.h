@@ -20,7 +20,8 @@ inline ChildOutcome run_as(uid_t uid, gid_t gid, gid_t extra_group,
 }
 
 // A POSIX ACL in the form the kernel stores as system.posix_acl_access (or _default):
-// a version word, then entries of tag, permission bits and id.
+// a version word, then entries of tag, permission bits and id, every number little-endian
+// whatever the machine's own byte order.
 struct AclEntry {
     uint16_t tag;
     uint16_t perm;
@@ -31,10 +32,16 @@ constexpr uint16_t ACL_TAG_USER_OBJ = 0x01, ACL_TAG_USER = 0x02, ACL_TAG_GROUP_O
 constexpr uint32_t ACL_NO_ID = 0xFFFFFFFF;
 
 inline std::string acl_value(const std::vector<AclEntry>& entries) {
-    std::string value(4 + 8 * entries.size(), '\0');
-    const uint32_t version = 2;
-    std::memcpy(value.data(), &version, 4);
-    for (size_t i = 0; i < entries.size(); ++i) std::memcpy(&value[4 + 8 * i], &entries[i], 8);
+    std::string value;
+    auto put = [&value](uint32_t number, int bytes) {
+        for (int b = 0; b < bytes; ++b) value += char((number >> (8 * b)) & 0xFF);
+    };
+    put(2, 4); // the version
+    for (const AclEntry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(entry.id, 4);
+    }
     return value;
 }
 

@@ -236,6 +236,15 @@ TEST_F(PtyInputX10, X10ReportsAndTmuxKeys) {
     EXPECT_EQ(keys_of("\x1b[A"), std::vector<uint16_t>{0x4800});
 }
 
+// A report cut off by a slow link, its last byte lost: once its wait is over it goes as
+// nothing, not as a space and a + typed into the field under the pointer; a key typed
+// after it is that key.
+TEST_F(PtyInputX10, ReportCutOffPastTheEscDelayTypesNothing) {
+    const std::vector<InputEvent> events = type_in_pieces({"\x1b[M +", "x"}, 200);
+    EXPECT_EQ(codes_of(events), std::vector<uint16_t>{0x2D78});
+    for (const InputEvent& e : events) EXPECT_NE(e.kind, InputEvent::press);
+}
+
 // The keypad in application mode, by terminal family: every keypad key arrives as the
 // BIOS gives it with NumLock on (the character and the keypad's scan code), whatever the
 // description makes of the bytes, and the cursor and editing keys still work in both

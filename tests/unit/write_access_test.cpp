@@ -1,8 +1,9 @@
 // may_save_settings, the question the main screen asks at start, answers as a save then
 // turns out: for each situation an unprivileged user loads, asks, then saves, and the
 // answer and the save agree.
-#include "settings/settings_file.h"
+#include "safekeeping/system_calls.h"
 #include "safekeeping/write_access.h"
+#include "settings/settings_file.h"
 #include "settings_test_support.h"
 
 #include <string>
@@ -54,8 +55,10 @@ TEST_P(WriteAccess, AnswersAsTheSaveTurnsOut) {
         return (may ? 2 : 0) + (saved ? 1 : 0);
     });
     ASSERT_NE(outcome.result, -2) << "the child could not become an ordinary user";
-    EXPECT_EQ(outcome.result & 2, c.writable ? 2 : 0) << "the answer";
-    EXPECT_EQ(outcome.result & 1, c.writable ? 1 : 0) << "the save: " << strerror(outcome.error);
+    // A directory that may not be read is worked in only where it can be opened as a path.
+    const bool writable = c.writable && (have_path_only_open || (c.dir_mode & 0444) != 0);
+    EXPECT_EQ(outcome.result & 2, writable ? 2 : 0) << "the answer";
+    EXPECT_EQ(outcome.result & 1, writable ? 1 : 0) << "the save: " << strerror(outcome.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, WriteAccess, ::testing::ValuesIn(access_cases),
