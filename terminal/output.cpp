@@ -6,6 +6,7 @@
 #include "terminal/terminal_replies.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -132,6 +133,7 @@ std::string locale_bytes(char32_t ch) {
 }
 
 void expand_caps();
+void forget_pen_changes();
 
 void read_caps() {
     caps.cup = string_cap("cup");
@@ -272,6 +274,7 @@ void expand_caps() {
     expanded.bg_params.reset();
     expanded.setaf.reset();
     expanded.setab.reset();
+    forget_pen_changes();
 }
 
 std::string cup_of(int cell) {
@@ -422,38 +425,82 @@ std::string_view bg_params(int color) {
     out.append(p, n);
 }
 
+// The joined sequences of the changes of pen made lately, each kept by the pens it goes
+// from and to: a screen has few looks, and a bar's move changes between the same ones at
+// every key. Plain zeroed memory (a length of 0 is an empty entry), emptied with the other
+// expansions when the terminal's description is read.
+struct PenChange {
+    uint32_t from, to;
+    uint8_t length;
+    char bytes[59]; // CSI, six parameters at their longest ("38;5;255") and m
+};
+constexpr int PEN_CHANGES = 64;
+PenChange pen_changes[PEN_CHANGES];
+bool pen_changes_used;
+
+PenChange& pen_change_slot(uint32_t from, uint32_t to) {
+    return pen_changes[((from * 0x9E3779B1u) ^ (to * 0x85EBCA77u)) >> 26];
+}
+
+void forget_pen_changes() {
+    if (pen_changes_used) std::memset(pen_changes, 0, sizeof pen_changes);
+    pen_changes_used = false;
+}
+
+// The terminal's attributes set to a look in one sequence of joined parameters: the
+// changes from the pen, or from a reset within it when the pen is not known.
+void set_pen_joined(std::string& out, const PenLook& look) {
+    const int fg = look.fg, bg = look.bg;
+    out += "\033[";
+    const size_t start = out.size();
+    auto add = [&out, start](const char* p, size_t n) { add_param(out, start, p, n); };
+    auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
+    if (pen.known) {
+        const uint32_t was = pen.word;
+        const uint8_t flags = uint8_t(was >> 16);
+        const int was_fg = int8_t(was & 0xff), was_bg = int8_t(was >> 8 & 0xff);
+        if ((flags ^ look.flags) & LOOK_BOLD) look.bold() ? add("1", 1) : add("22", 2);
+        if ((flags ^ look.flags) & LOOK_UNDERLINE) look.underline() ? add("4", 1) : add("24", 2);
+        if ((flags ^ look.flags) & LOOK_REVERSE) look.reverse() ? add("7", 1) : add("27", 2);
+        if (was_fg != fg) fg < 0 ? add("39", 2) : add_string(fg_params(fg));
+        if (was_bg != bg) bg < 0 ? add("49", 2) : add_string(bg_params(bg));
+    } else {
+        add("0", 1);
+        if (look.bold()) add("1", 1);
+        if (look.underline()) add("4", 1);
+        if (look.reverse()) add("7", 1);
+        if (fg >= 0) add_string(fg_params(fg));
+        if (bg >= 0) add_string(bg_params(bg));
+    }
+    out += 'm';
+}
+
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
 // Out of line: its callers are hot and small, and most cells need no change of pen.
 [[gnu::noinline]] void set_pen(std::string& out, const PenLook& look) {
     if (pen_shows(look)) return;
-    const int fg = look.fg, bg = look.bg;
-    if (caps.ansi_sgr) {
-        // One sequence; from a reset within it when the attributes are not known.
-        out += "\033[";
-        const size_t start = out.size();
-        auto add = [&out, start](const char* p, size_t n) { add_param(out, start, p, n); };
-        auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
-        if (pen.known) {
-            const uint32_t was = pen.word;
-            const uint8_t flags = uint8_t(was >> 16);
-            const int was_fg = int8_t(was & 0xff), was_bg = int8_t(was >> 8 & 0xff);
-            if ((flags ^ look.flags) & LOOK_BOLD) look.bold() ? add("1", 1) : add("22", 2);
-            if ((flags ^ look.flags) & LOOK_UNDERLINE)
-                look.underline() ? add("4", 1) : add("24", 2);
-            if ((flags ^ look.flags) & LOOK_REVERSE) look.reverse() ? add("7", 1) : add("27", 2);
-            if (was_fg != fg) fg < 0 ? add("39", 2) : add_string(fg_params(fg));
-            if (was_bg != bg) bg < 0 ? add("49", 2) : add_string(bg_params(bg));
+    const uint32_t to = pen_word(look);
+    if (caps.ansi_sgr && pen.known) {
+        // A change made before is sent as it was built then.
+        PenChange& change = pen_change_slot(pen.word, to);
+        if (change.length != 0 && change.from == pen.word && change.to == to) {
+            out.append(change.bytes, change.length);
         } else {
-            add("0", 1);
-            if (look.bold()) add("1", 1);
-            if (look.underline()) add("4", 1);
-            if (look.reverse()) add("7", 1);
-            if (fg >= 0) add_string(fg_params(fg));
-            if (bg >= 0) add_string(bg_params(bg));
+            const size_t at = out.size();
+            set_pen_joined(out, look);
+            if (out.size() - at <= sizeof change.bytes) {
+                change.from = pen.word;
+                change.to = to;
+                change.length = uint8_t(out.size() - at);
+                std::memcpy(change.bytes, out.data() + at, change.length);
+                pen_changes_used = true;
+            }
         }
-        out += 'm';
+    } else if (caps.ansi_sgr) {
+        set_pen_joined(out, look);
     } else {
+        const int fg = look.fg, bg = look.bg;
         out += text_of(expanded.sgr0);
         alternate = Alternate::unknown;
         if (look.bold()) out += text_of(expanded.bold);
@@ -462,7 +509,7 @@ std::string_view bg_params(int color) {
         if (fg >= 0 && caps.setaf) out += text_of(expanded.setaf.get(fg, setaf_of));
         if (bg >= 0 && caps.setab) out += text_of(expanded.setab.get(bg, setab_of));
     }
-    pen.word = pen_word(look);
+    pen.word = to;
     pen.known = true;
 }
 
@@ -490,8 +537,12 @@ constexpr Utf8Table utf8_chars = make_utf8_table();
 // Appends the UTF-8 bytes of a word of utf8_chars at bytes + n (four written, the count
 // kept), in the order the terminal reads them.
 inline size_t put_utf8_word(char* bytes, size_t n, uint32_t word) {
-    const char four[4] = {char(word), char(word >> 8), char(word >> 16), 0};
-    std::memcpy(bytes + n, four, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + n, &word, 4); // the count lands past the bytes kept
+    } else {
+        const char four[4] = {char(word), char(word >> 8), char(word >> 16), 0};
+        std::memcpy(bytes + n, four, 4);
+    }
     return n + (word >> 24);
 }
 
@@ -676,7 +727,23 @@ long output_rows_walked;
 namespace {
 #endif
 
-// Whether a cell differs from what the terminal shows.
+// Whether a row of cells differs from what the terminal shows: sixteen bytes at a time,
+// the differences gathered and tested once, without a call (the rows of a frame are
+// compared at every update, and most are the same).
+inline bool row_differs(const uint8_t* now, const uint8_t* was) {
+    typedef uint64_t Lanes __attribute__((vector_size(16)));
+    static_assert(SCREEN_COLS * 2 % sizeof(Lanes) == 0);
+    Lanes gathered = {0, 0};
+    for (size_t at = 0; at < SCREEN_COLS * 2; at += sizeof(Lanes)) {
+        Lanes a, b;
+        std::memcpy(&a, now + at, sizeof a);
+        std::memcpy(&b, was + at, sizeof b);
+        gathered |= a ^ b;
+    }
+    return (gathered[0] | gathered[1]) != 0;
+}
+
+// Whether a cell differs from what the terminal shows: its two bytes in one compare.
 inline bool differs(const uint8_t* now, const uint8_t* was, int col) {
     uint16_t a, b;
     std::memcpy(&a, now + col * 2, 2);
@@ -693,7 +760,7 @@ int next_change(const uint8_t* now, const uint8_t* was, int col, int end) {
         std::memcpy(&b, was + col * 2, 8);
         if (a != b) break;
     }
-    while (col < end && now[col * 2] == was[col * 2] && now[col * 2 + 1] == was[col * 2 + 1]) ++col;
+    while (col < end && !differs(now, was, col)) ++col;
     return col;
 }
 
@@ -819,7 +886,7 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     for (int row = 0; row < SCREEN_ROWS; ++row) {
         const uint8_t* now = cells + row * SCREEN_COLS * 2;
         uint8_t* was = shown + row * SCREEN_COLS * 2;
-        if (shown_valid && std::memcmp(now, was, SCREEN_COLS * 2) == 0) continue;
+        if (shown_valid && !row_differs(now, was)) continue;
         present_row(out, cells, row);
         std::memcpy(was, now, SCREEN_COLS * 2);
     }

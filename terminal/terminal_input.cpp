@@ -20,6 +20,8 @@
 
 namespace {
 
+void forget_found_keys();
+
 // Long enough for an escape sequence to arrive whole over a network link, short enough
 // that a lone Esc feels immediate.
 constexpr int ESC_DELAY_MS = 25;
@@ -90,6 +92,7 @@ void claim_keypad() {
 } // namespace
 
 void set_terminal_input_modes() {
+    forget_found_keys();
     raw();
     noecho();
     nonl();
@@ -151,14 +154,41 @@ int hold_ms() {
 // The key the terminal's description (and the spellings added above) gives a sequence
 // that starts at bytes: its length and code, or length 0 when it is no key's. partial
 // is set when the bytes run out inside what may still become a key.
+// The keys found lately, each by its whole sequence: ncurses' lookup walks its table of
+// keys once for every byte of a sequence, and a key is looked up twice each time it is
+// pressed (whether the input is complete, then its items). A sequence that was found is
+// found again the same way while the definitions stay: every shorter start of it was only
+// the start of keys. Emptied when the definitions change.
+struct FoundKey {
+    uint8_t length; // 0: an empty entry
+    char seq[31];
+    int code;
+};
+FoundKey found_keys[8];
+unsigned next_found_key;
+
+void forget_found_keys() {
+    for (FoundKey& k : found_keys) k.length = 0;
+    next_found_key = 0;
+}
+
 size_t keypad_sequence(const unsigned char* bytes, size_t length, int& code, bool& partial) {
-    char seq[32];
     partial = false;
+    for (const FoundKey& k : found_keys)
+        if (k.length != 0 && k.length <= length && std::memcmp(k.seq, bytes, k.length) == 0) {
+            code = k.code;
+            return k.length;
+        }
+    char seq[32];
     for (size_t n = 1; n <= length && n < sizeof seq; ++n) {
         seq[n - 1] = char(bytes[n - 1]);
         seq[n] = 0;
         const int found = key_defined(seq);
         if (found > 0) {
+            FoundKey& k = found_keys[next_found_key++ % std::size(found_keys)];
+            k.length = uint8_t(n);
+            std::memcpy(k.seq, seq, n);
+            k.code = found;
             code = found;
             return n;
         }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,23 @@ void draw_run(int index, const char* text, size_t count, uint8_t attr) {
         return;
     }
     for (size_t i = 0; i < count; ++i) put_cell(int16_t(index + int(i)), 0, attr, uint8_t(text[i]));
+}
+
+// The attributes of count cells from index on.
+void color_run(int index, size_t count, uint8_t attr) {
+    if (index >= 0 && count <= size_t(SCREEN_CELLS - index)) {
+        uint8_t* cell = screen_buffer + index * 2;
+        for (size_t i = 0; i < count; ++i) cell[i * 2 + 1] = attr;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int at = index + int(i);
+        if (unsigned(at) >= unsigned(SCREEN_CELLS)) {
+            ++dropped_cell_writes;
+            continue;
+        }
+        screen_buffer[at * 2 + 1] = attr;
+    }
 }
 
 // The characters of a text with its markup, as MarkupWalk reads it, from a cell on: each
@@ -131,12 +150,141 @@ void note_window_closed(Window* w) {
     }
 }
 
+// A menu's draw hook draws its whole window again at every move of the bar, and nearly
+// always draws what it drew the time before: the same frame and rows in the same colors.
+// The cells of a window's last whole redraw are kept with all they were drawn from (its
+// place and size, its rows' texts and kinds, the three colors), and while none of that has
+// changed a redraw copies them back instead of drawing: the buffer ends as the drawing
+// would leave it. Only a window whose redraw writes every cell of its frame's rectangle and
+// nothing outside it is kept (rows as wide as the window, no fields, on the screen), so
+// that the cells underneath never show through and the copy leaves nothing out.
+struct KeptRedraw {
+    const Window* w = nullptr;
+    int16_t left = 0, top = 0, width = 0, height = 0;
+    const MenuItem* items = nullptr;
+    uint16_t border = 0, normal = 0, highlight = 0;
+    std::vector<int16_t> types;
+    std::vector<uint32_t> text_starts; // where each row's text starts in texts
+    std::string texts;                 // each row's text and its NUL
+    std::vector<uint8_t> cells;        // the frame's rectangle, row after row
+};
+
+constexpr int KEPT_REDRAWS = 4;
+KeptRedraw kept_redraws[KEPT_REDRAWS];
+int next_kept_redraw;
+
+const char* text_or_empty(const char* text) {
+    return text ? text : "";
+}
+
+// The cells a row's text takes, as draw_markup writes them.
+int text_cells(const char* text) {
+    MarkupWalk walk(text);
+    uint8_t ch;
+    bool highlighted;
+    int index, cells = 0;
+    while (walk.next(ch, highlighted, index)) ++cells;
+    return cells;
+}
+
+// Whether a whole redraw of w writes exactly its frame's rectangle.
+bool redraw_fills_frame(const Window* w) {
+    if (!w->items || w->width <= 0 || w->height <= 0) return false;
+    if (w->left < 1 || w->top < 1 || w->left + w->width >= SCREEN_COLS ||
+        w->top + w->height >= SCREEN_ROWS)
+        return false;
+    for (int16_t i = 0; i < w->height; ++i) {
+        const MenuItem& item = w->items[i];
+        if (item.type == ITEM_STRING || item.type == ITEM_NUMBER) return false;
+        if (item.type != ITEM_SEPARATOR && text_cells(item.text) != w->width) return false;
+    }
+    return true;
+}
+
+// The frame's rectangle: from the column left of the window and the row above it.
+int frame_cell(const KeptRedraw& k, int row) {
+    return (k.top - 1 + row) * SCREEN_COLS + k.left - 1;
+}
+
+bool still_current(const KeptRedraw& k, const Window* w) {
+    if (k.w != w || k.left != w->left || k.top != w->top || k.width != w->width ||
+        k.height != w->height || k.items != w->items || k.border != border_color ||
+        k.normal != normal_color || k.highlight != highlight_color)
+        return false;
+    for (int16_t i = 0; i < w->height; ++i) {
+        const MenuItem& item = w->items[i];
+        if (item.type != k.types[size_t(i)] ||
+            std::strcmp(text_or_empty(item.text), k.texts.data() + k.text_starts[size_t(i)]) != 0)
+            return false;
+    }
+    return true;
+}
+
+void keep_redraw(const Window* w) {
+    KeptRedraw* slot = nullptr;
+    for (KeptRedraw& k : kept_redraws)
+        if (k.w == w) slot = &k;
+    if (!redraw_fills_frame(w)) {
+        if (slot) *slot = KeptRedraw{};
+        return;
+    }
+    if (!slot) {
+        slot = &kept_redraws[next_kept_redraw];
+        next_kept_redraw = (next_kept_redraw + 1) % KEPT_REDRAWS;
+    }
+    KeptRedraw& k = *slot;
+    k.w = w;
+    k.left = w->left;
+    k.top = w->top;
+    k.width = w->width;
+    k.height = w->height;
+    k.items = w->items;
+    k.border = border_color;
+    k.normal = normal_color;
+    k.highlight = highlight_color;
+    k.types.clear();
+    k.text_starts.clear();
+    k.texts.clear();
+    for (int16_t i = 0; i < w->height; ++i) {
+        const MenuItem& item = w->items[i];
+        k.types.push_back(item.type);
+        k.text_starts.push_back(uint32_t(k.texts.size()));
+        k.texts += text_or_empty(item.text);
+        k.texts += '\0';
+    }
+    const size_t row_bytes = size_t(w->width + 2) * 2;
+    k.cells.resize(row_bytes * size_t(w->height + 2));
+    for (int row = 0; row < w->height + 2; ++row)
+        std::memcpy(k.cells.data() + row_bytes * size_t(row),
+                    screen_buffer + frame_cell(k, row) * 2, row_bytes);
+}
+
+// Copies the kept cells of w's last whole redraw back, when they are still what a redraw
+// draws; false when w must be drawn.
+bool copy_kept_redraw(const Window* w) {
+    for (const KeptRedraw& k : kept_redraws) {
+        if (k.w != w) continue;
+        if (!still_current(k, w)) return false;
+        const size_t row_bytes = size_t(k.width + 2) * 2;
+        for (int row = 0; row < k.height + 2; ++row)
+            std::memcpy(screen_buffer + frame_cell(k, row) * 2,
+                        k.cells.data() + row_bytes * size_t(row), row_bytes);
+        ++window_redraws_copied;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 WindowStack window_stack;
+long window_redraws_copied;
 
 void reset_window_state() {
     window_stack = {};
+    window_redraws_copied = 0;
+    for (KeptRedraw& k : kept_redraws) k = KeptRedraw{};
+    next_kept_redraw = 0;
 }
 
 StartRecords start_records(std::initializer_list<Window*> windows) {
@@ -198,13 +346,29 @@ void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16
 }
 
 void recolor_item(int16_t x, int16_t y, const char* text) {
-    MarkupWalk walk(text);
-    uint8_t ch;
-    bool highlighted;
-    int index;
-    int16_t cell = x;
-    const int16_t normal = int16_t(normal_color), highlight = int16_t(highlight_color);
-    while (walk.next(ch, highlighted, index)) set_attr(cell++, y, highlighted ? highlight : normal);
+    // As draw_markup walks the text, a run between two marks at a time (the bar's old row
+    // is colored again at every move of the bar).
+    const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
+    int index = y * SCREEN_COLS + x;
+    bool on = false;
+    for (const char* p = text ? text : "";;) {
+        bool highlighted = on;
+        if (*p == '~') {
+            on = !on;
+            highlighted = on;
+            ++p;
+        } else if (*p == '&') {
+            highlighted = true;
+            ++p;
+        }
+        if (*p == 0) return;
+        color_run(index++, 1, highlighted ? highlight : normal);
+        ++p;
+        const size_t plain = std::strcspn(p, "~&");
+        color_run(index, plain, on ? highlight : normal);
+        index += int(plain);
+        p += plain;
+    }
 }
 
 void draw_items(Window* w) {
@@ -272,10 +436,16 @@ int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...) {
 
 int16_t redraw_window(Window* w) {
     if (!w) return 0;
+    if (copy_kept_redraw(w)) return 0;
+    draw_window_whole(w);
+    keep_redraw(w);
+    return 0;
+}
+
+void draw_window_whole(Window* w) {
     draw_frame(int16_t(w->left - 1), int16_t(w->top - 1), w->width, int16_t(w->height + 1),
                int16_t(border_color));
     draw_items(w);
-    return 0;
 }
 
 void wait_and_swallow() {

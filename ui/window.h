@@ -68,7 +68,13 @@ void close_window(Window* w);
 // put_string; returns the number of characters written.
 int16_t print_at(int16_t x, int16_t y, int16_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// Draws w's frame and rows again. The cells of its last whole redraw are copied back
+// instead while nothing they were drawn from has changed: the same cells either way.
 int16_t redraw_window(Window* w);
+// The frame and rows drawn, always.
+void draw_window_whole(Window* w);
+// How many redraws copied kept cells back, for the tests that the copy is taken.
+extern long window_redraws_copied;
 
 // Waits for one key or click; a key is read so that it reaches nothing underneath.
 void wait_and_swallow();

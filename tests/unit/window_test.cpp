@@ -303,3 +303,129 @@ TEST_F(ToolkitTest, PrintAtCutsAResultLongerThan511Characters) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- a redraw copied back ----
+
+// A menu of four rows, each as wide as the window (12 cells), in buffers of its own that a
+// case may change in place, as the program's own texts may be.
+struct KeptMenu {
+    char rows[4][24] = {" &Alpha      ", " B~et~a       ", "", " &Gamma  ~x~   "};
+    MenuItem items[4] = {{rows[0], ITEM_ACTION, nullptr, nullptr},
+                         {rows[1], ITEM_ACTION, nullptr, nullptr},
+                         {rows[2], ITEM_SEPARATOR, nullptr, nullptr},
+                         {rows[3], ITEM_ACTION, nullptr, nullptr}};
+    MenuItem other_items[4] = {items[0], items[1], items[2], items[3]};
+    char field[8] = "abc";
+    Window w = {10, 5, 12, 4, 0, 0, KIND_MENU, 0, redraw_window, nullptr, items, nullptr, nullptr};
+};
+
+struct KeptCase {
+    const char* name;
+    void (*change)(KeptMenu& m);
+    bool copied;      // the redraw after the change copies the kept cells
+    bool copied_next; // and the one after that
+};
+
+// Cells unlike any the menu draws, all over the screen.
+void scribble_screen(int seed) {
+    for (int i = 0; i < SCREEN_CELLS; ++i) {
+        screen_buffer[i * 2] = uint8_t('a' + (i + seed) % 23);
+        screen_buffer[i * 2 + 1] = uint8_t(0x41 + (i * 7 + seed) % 97);
+    }
+}
+
+class KeptRedraws : public ToolkitTest, public ::testing::WithParamInterface<KeptCase> {
+  protected:
+    // A redraw from the screen as it is, against the whole drawing from the same screen:
+    // the same cells all over. Returns whether the redraw copied kept cells.
+    bool redraw_matches_whole_drawing(Window* w) {
+        const std::vector<uint8_t> before = snapshot();
+        const long copies = window_redraws_copied;
+        redraw_window(w);
+        const bool copied = window_redraws_copied != copies;
+        const std::vector<uint8_t> redrawn = snapshot();
+        std::memcpy(screen_buffer, before.data(), SCREEN_BYTES);
+        draw_window_whole(w);
+        EXPECT_TRUE(screen_equals(redrawn)) << (copied ? "copied" : "drawn");
+        std::memcpy(screen_buffer, redrawn.data(), SCREEN_BYTES);
+        return copied;
+    }
+};
+
+TEST_P(KeptRedraws, EndAsTheWholeDrawingDoes) {
+    const KeptCase& c = GetParam();
+    KeptMenu m;
+    pattern_screen();
+    EXPECT_FALSE(redraw_matches_whole_drawing(&m.w)); // nothing kept yet
+    c.change(m);
+    scribble_screen(1);
+    EXPECT_EQ(redraw_matches_whole_drawing(&m.w), c.copied);
+    scribble_screen(2);
+    EXPECT_EQ(redraw_matches_whole_drawing(&m.w), c.copied_next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptRedraws,
+    ::testing::Values(
+        KeptCase{"nothing", [](KeptMenu&) {}, true, true},
+        KeptCase{"the_bar_over_a_row", [](KeptMenu&) { fill_attr_row(10, 6, 12, int16_t(BAR_ON)); },
+                 true, true},
+        KeptCase{"normal_color", [](KeptMenu&) { normal_color = 0x2A; }, false, true},
+        KeptCase{"highlight_color", [](KeptMenu&) { highlight_color = 0x2C; }, false, true},
+        KeptCase{"border_color", [](KeptMenu&) { border_color = 0x2D; }, false, true},
+        KeptCase{"a_character_in_place", [](KeptMenu& m) { m.rows[1][1] = 'X'; }, false, true},
+        KeptCase{"the_hot_key_in_place",
+                 [](KeptMenu& m) { std::memcpy(m.rows[0], " A&lpha      ", 14); }, false, true},
+        KeptCase{"a_row_made_a_separator", [](KeptMenu& m) { m.items[1].type = ITEM_SEPARATOR; },
+                 false, true},
+        KeptCase{"a_separator_made_a_row",
+                 [](KeptMenu& m) {
+                     std::memcpy(m.rows[2], " Delta      ", 13);
+                     m.items[2].type = ITEM_ACTION;
+                 },
+                 false, true},
+        KeptCase{"moved_left", [](KeptMenu& m) { m.w.left = 11; }, false, true},
+        KeptCase{"moved_up", [](KeptMenu& m) { m.w.top = 4; }, false, true},
+        KeptCase{"other_rows_of_the_same_texts", [](KeptMenu& m) { m.w.items = m.other_items; },
+                 false, true},
+        KeptCase{"a_row_fewer", [](KeptMenu& m) { m.w.height = 3; }, false, true},
+        KeptCase{"a_row_shorter_than_the_window",
+                 [](KeptMenu& m) { std::memcpy(m.rows[1], " Beta", 6); }, false, false},
+        KeptCase{"a_row_longer_than_the_window",
+                 [](KeptMenu& m) { std::memcpy(m.rows[1], " Beta         ", 15); }, false, false},
+        KeptCase{"a_field_row",
+                 [](KeptMenu& m) {
+                     std::memcpy(m.rows[1], " Name  **** ", 13);
+                     m.items[1] = {m.rows[1], ITEM_STRING, m.field, nullptr};
+                 },
+                 false, false},
+        KeptCase{"on_the_top_row", [](KeptMenu& m) { m.w.top = 0; }, false, false},
+        KeptCase{"against_the_right_edge", [](KeptMenu& m) { m.w.left = 68; }, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolkitTest, AKeptRedrawFollowsItsWindowAmongOthers) {
+    // More windows than are kept, each redrawn twice in turn: every redraw still ends as
+    // the whole drawing would, whichever window's cells were let go.
+    KeptMenu menus[6];
+    for (int i = 0; i < 6; ++i) {
+        menus[i].w.left = int16_t(2 + i * 12);
+        menus[i].w.top = int16_t(2 + i * 3);
+        menus[i].rows[1][1] = char('K' + i);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int turn = 0; turn < 12; ++turn) {
+            KeptMenu& m = menus[turn / 2]; // each twice in a row
+            scribble_screen(round * 12 + turn);
+            const std::vector<uint8_t> before = snapshot();
+            redraw_window(&m.w);
+            const std::vector<uint8_t> redrawn = snapshot();
+            std::memcpy(screen_buffer, before.data(), SCREEN_BYTES);
+            draw_window_whole(&m.w);
+            EXPECT_TRUE(screen_equals(redrawn)) << "round " << round;
+        }
+    EXPECT_GT(window_redraws_copied, 0);
+}
+
+} // namespace
