@@ -82,8 +82,8 @@ test-arches:
 	cmake --build $(ARCHES_BUILD)/native -j$(JOBS)
 	cd $(ARCHES_BUILD)/native && ctest --output-on-failure -j$(JOBS)
 	@set -e; builds="native=$(ARCHES_BUILD)/native/tamrkcfg"; \
-	for spec in $(ARCHES); do \
-	    arch=$${spec%%:*}; rest=$${spec#*:}; triplet=$${rest%%:*}; qemu=$${rest#*:}; \
+	for entry in $(ARCHES); do \
+	    arch=$${entry%%:*}; rest=$${entry#*:}; triplet=$${rest%%:*}; qemu=$${rest#*:}; \
 	    echo "== $$arch"; \
 	    cmake -S tests/arches -B $(ARCHES_BUILD)/$$arch -DCMAKE_SYSTEM_NAME=Linux \
 	        -DCMAKE_SYSTEM_PROCESSOR=$$qemu -DCMAKE_CXX_COMPILER=$$triplet-g++ \

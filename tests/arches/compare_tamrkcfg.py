@@ -102,8 +102,8 @@ def run_one(build, files_dir, file_name, command, default_inf):
 
 
 def parse_build(text):
-    name, _, spec = text.partition("=")
-    runner, _, binary = spec.rpartition(":")
+    name, _, runner_and_binary = text.partition("=")
+    runner, _, binary = runner_and_binary.rpartition(":")
     return name, (runner.split(",") if runner else [], os.path.abspath(binary))
 
 
