@@ -6,6 +6,7 @@
 #include "help/help_file.h"
 
 #include "help/help_viewer.h"
+#include "safekeeping/file_systems.h"
 #include "safekeeping/settings_location.h"
 #include "ui/window.h"
 
@@ -15,17 +16,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 HelpFileChoice help_file_choice;
 
 namespace {
-
-// The magic numbers statfs gives for the proc and sys file systems: their files claim a
-// size they don't hold, and some of them wait or take what they hand out.
-constexpr long PROC_FILE_SYSTEM = 0x9fa0;
-constexpr long SYS_FILE_SYSTEM = 0x62656572;
 
 // The note's size and place: rows of 50 cells from column 15, row 8.
 constexpr int NOTE_CELLS = 50;

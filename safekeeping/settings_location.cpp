@@ -6,6 +6,7 @@
 
 #include "safekeeping/settings_location.h"
 
+#include "safekeeping/file_systems.h"
 #include "safekeeping/system_calls.h"
 
 #include <algorithm>
@@ -15,14 +16,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MAX_LINK_HOPS = 40;
-// The proc file system's magic number, as statfs gives it.
-constexpr long PROC_FILE_SYSTEM = 0x9fa0;
 
 void close_quietly(int fd) {
     if (fd < 0) return;

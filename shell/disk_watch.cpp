@@ -6,6 +6,7 @@
 #include "shell/disk_watch.h"
 
 #include "input/idle_wait.h"
+#include "safekeeping/file_systems.h"
 #include "settings/settings_file.h"
 #include "shell/main_screen.h"
 #include "terminal/terminal.h"
@@ -21,12 +22,6 @@
 #define TAMSETUP_HAVE_INOTIFY 1
 #else
 #define TAMSETUP_HAVE_INOTIFY 0
-#endif
-// statfs: in sys/vfs.h on Linux, in sys/mount.h on the BSDs and macOS.
-#if __has_include(<sys/vfs.h>)
-#include <sys/vfs.h>
-#else
-#include <sys/mount.h>
 #endif
 
 int disk_looks;
