@@ -77,10 +77,11 @@ void color_run(int index, size_t count, uint8_t attr) {
     }
 }
 
-// The characters of a text with its markup, as MarkupWalk reads it, from a cell on: each
-// run between two marks in one go (a menu's rows are drawn again at every move of its
-// bar).
-void draw_markup(int16_t x, int16_t y, const char* text) {
+// A text with its markup, as MarkupWalk reads it, walked from a cell on in runs of one
+// color: each run between two marks in one go (a menu's rows are drawn again, and the bar's
+// old row colored again, at every move of its bar). run(index, chars, count, attr) is
+// given each run.
+template <typename Run> void walk_markup_runs(int16_t x, int16_t y, const char* text, Run run) {
     const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
     int index = y * SCREEN_COLS + x;
     bool on = false;
@@ -95,12 +96,17 @@ void draw_markup(int16_t x, int16_t y, const char* text) {
             ++p;
         }
         if (*p == 0) return;
-        draw_run(index++, p++, 1, highlighted ? highlight : normal);
+        run(index++, p++, 1, highlighted ? highlight : normal);
         const size_t plain = std::strcspn(p, "~&");
-        draw_run(index, p, plain, on ? highlight : normal);
+        run(index, p, plain, on ? highlight : normal);
         index += int(plain);
         p += plain;
     }
+}
+
+// The characters of a text with its markup, from a cell on.
+void draw_markup(int16_t x, int16_t y, const char* text) {
+    walk_markup_runs(x, y, text, draw_run);
 }
 
 void draw_field(int16_t x, int16_t y, int16_t k, int16_t type, const void* data) {
@@ -346,29 +352,9 @@ void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16
 }
 
 void recolor_item(int16_t x, int16_t y, const char* text) {
-    // As draw_markup walks the text, a run between two marks at a time (the bar's old row
-    // is colored again at every move of the bar).
-    const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
-    int index = y * SCREEN_COLS + x;
-    bool on = false;
-    for (const char* p = text ? text : "";;) {
-        bool highlighted = on;
-        if (*p == '~') {
-            on = !on;
-            highlighted = on;
-            ++p;
-        } else if (*p == '&') {
-            highlighted = true;
-            ++p;
-        }
-        if (*p == 0) return;
-        color_run(index++, 1, highlighted ? highlight : normal);
-        ++p;
-        const size_t plain = std::strcspn(p, "~&");
-        color_run(index, plain, on ? highlight : normal);
-        index += int(plain);
-        p += plain;
-    }
+    walk_markup_runs(
+        x, y, text ? text : "",
+        [](int index, const char*, size_t count, uint8_t attr) { color_run(index, count, attr); });
 }
 
 void draw_items(Window* w) {
