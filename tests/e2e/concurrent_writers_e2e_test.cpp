@@ -2,6 +2,7 @@
 // at once all win (and, to show what the lock does, lose updates without it); edit merges
 // a change made while the user's editor was open, or exits 3; and the editor's window for
 // a file changed on disk gives the right bytes for Merge, Overwrite and Back.
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,6 @@ extern char** environ;
 namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Starts tamrkcfg in dir with args and the extra environment; its output goes to out.
 pid_t start(const std::string& dir, const std::vector<std::string>& args,

@@ -3,6 +3,7 @@
 // tamrkcfg and shown by their real names; the exact name beside one in another case is
 // used with a warning; two in other cases are refused; another user's link as a
 // directory on the way is named with its owner and never followed.
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
 
@@ -18,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // Where the record keeps its poll period.
 constexpr size_t POLL_PERIOD_OFFSET = 244;

@@ -2,6 +2,7 @@
 // Ansible task with Debian's ansible-core against localhost, and the tamrk module through
 // ansible-playbook in check, diff and normal mode. Each is skipped, with a message, where
 // its tool is not installed (make test installs git and ansible-core as root).
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
 
@@ -20,15 +21,6 @@ namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
 const std::string SOURCE = TAMSETUP_SOURCE_DIR;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -1,6 +1,7 @@
 // tamrkcfg as a whole program, built and installed: each command's main path, a table of
 // bad inputs that must exit 2 and leave the file alone, exit statuses for scripts, the
 // editor's "Quit and save" against dump then load, and what cmake --install puts in place.
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
 
@@ -26,16 +27,6 @@ struct Outcome {
     int status = -1;
     std::string out, err;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // Runs program with args in dir, input on standard input, and collects both outputs.
 Outcome run_in(const std::string& dir, const std::string& program,

@@ -4,6 +4,7 @@
 // standard input is loaded with no scratch file at all; SIGTERM and SIGHUP during edit
 // keep a changed text and leave the editor's own files alone; and names and keys from a
 // text or a directory never reach standard error or output with their controls raw.
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@
 namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 void script(const std::string& path, const std::string& text) {
     spit(path, "#!/bin/sh\n" + text);

@@ -1,6 +1,7 @@
 // tamrkcfg's writing commands as scripts and configuration management meet them: what
 // they write and report, edit with a file that goes away under the editor, and values
 // stored beside the paths.
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
 
@@ -20,15 +21,6 @@
 namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void script(const std::string& path, const std::string& body) {
     spit(path, "#!/bin/sh\n" + body);

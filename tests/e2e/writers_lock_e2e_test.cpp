@@ -3,6 +3,7 @@
 // win; a writer that waits for another says so (tamrkcfg on standard error, the editor on
 // its screen); a lock file that is a link is refused by name; and a write in place that
 // fails part way exits 4 saying the file may be partly written.
+#include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
 #include "safekeeping/system_calls.h"
@@ -27,11 +28,6 @@ extern char** environ;
 namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Starts tamrkcfg -f tamrk.inf with args in dir (as nobody through setpriv, with
 // unprivileged, when the tests run as root), the extra environment on top; standard
