@@ -1,11 +1,11 @@
 // The benchmark: the real program in a pseudo-terminal, measured as a user's terminal sees
 // it. Prints one table; each figure gives the minimum, median and maximum of repeated runs.
 //
-//     tamsetup_bench [--quick] [--side-by-side | --companion]
+//     tamsetup_bench [--quick] [--side-by-side | --companion | --instructions]
 //
 // --quick shortens the idle measurement (20 s instead of 120 s) and the companion's runs
 // for a fast look; --side-by-side runs only the figures set beside dialog and whiptail,
-// --companion only the tamrkcfg figures.
+// --companion only the tamrkcfg figures, --instructions only the instructions per key.
 #include "companion.h"
 #include "figures.h"
 #include "least_bytes.h"
@@ -258,13 +258,21 @@ void companion_runs(int runs, int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false, side_only = false, companion_only = false;
+    bool quick = false, side_only = false, companion_only = false, instructions_only = false;
     for (int i = 1; i < argc; ++i) {
         quick = quick || std::strcmp(argv[i], "--quick") == 0;
         side_only = side_only || std::strcmp(argv[i], "--side-by-side") == 0;
         companion_only = companion_only || std::strcmp(argv[i], "--companion") == 0;
+        instructions_only = instructions_only || std::strcmp(argv[i], "--instructions") == 0;
     }
     const int runs = 5;
+    if (instructions_only) {
+        std::string dir = temp_dir();
+        for (const Contender& c : contenders(ours(), dir))
+            if (c.name == "ours" || c.name == "before") run_instructions(c, dir, 400);
+        std::filesystem::remove_all(dir);
+        return print_table() ? 0 : 1;
+    }
     // Each part's figures are printed as it ends; the table closes the run, and a target
     // it misses makes the status 1.
     if (companion_only) {

@@ -450,6 +450,14 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
         std::ifstream in(out);
         for (std::string line; std::getline(in, line);)
             if (line.rfind("totals:", 0) == 0) totals[run] = std::atof(line.c_str() + 7);
+        // TAMSETUP_BENCH_CALLGRIND names a folder that keeps the profiles, for
+        // callgrind_annotate: <name>-keys.out and <name>-none.out.
+        const char* keep = std::getenv("TAMSETUP_BENCH_CALLGRIND");
+        if (keep && *keep) {
+            const std::string kept =
+                std::string(keep) + "/" + c.name + (run == 1 ? "-keys.out" : "-none.out");
+            if (std::rename(out, kept.c_str()) != 0) add_note("could not keep " + kept);
+        }
         unlink(out);
         if (!done || totals[run] == 0) {
             add_note(c.name + ": no instruction count from callgrind");

@@ -1,9 +1,11 @@
 // The output writer: sends only the cells that changed, with the cheapest sequences the
 // terminal's description allows.
+#include "terminal/cell_changes.h"
 #include "terminal/cp437.h"
 #include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
 #include "terminal/terminal_replies.h"
+#include "terminal/utf8_cells.h"
 
 #include <algorithm>
 #include <bit>
@@ -204,6 +206,33 @@ void put_cap(std::string& out, const char* cap) {
     out += expand(cap);
 }
 
+// The bytes of one update, gathered in one buffer kept from update to update: written
+// straight through a pointer into room made once for each piece, so that an update
+// neither allocates (once the buffer has grown to the largest) nor grows a string by the
+// byte.
+struct Bytes {
+    std::string store; // its size is the room there is
+    size_t size = 0;
+    // Room for n more bytes at the end; good until the next call.
+    char* room(size_t n) {
+        if (size + n > store.size()) grow(size + n);
+        return store.data() + size;
+    }
+    [[gnu::noinline]] void grow(size_t need) {
+        store.resize(std::max(need, store.size() * 2 + 4096));
+    }
+    void put(const char* p, size_t n) {
+        std::memcpy(room(n), p, n);
+        size += n;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char ch) {
+        *room(1) = ch;
+        ++size;
+    }
+    std::string_view text() const { return std::string_view(store).substr(0, size); }
+};
+
 // The sequences of the key path, expanded once for the terminal: those without
 // parameters at start, each move and color the first time it is needed, so that an
 // update neither formats nor allocates.
@@ -306,6 +335,7 @@ struct PenLook {
     int8_t fg, bg; // ANSI colors; -1 the terminal's default
     uint8_t flags; // LOOK_BOLD, LOOK_REVERSE, LOOK_UNDERLINE
     uint8_t blank; // nothing of the character shows: draw a space
+    uint32_t word; // fg, bg and flags as pen_word packs them
     bool bold() const { return flags & LOOK_BOLD; }
     bool reverse() const { return flags & LOOK_REVERSE; }
     bool underline() const { return flags & LOOK_UNDERLINE; }
@@ -330,17 +360,18 @@ void build_looks() {
         look.flags = uint8_t((dos.bold ? LOOK_BOLD : 0) | (dos.reverse ? LOOK_REVERSE : 0) |
                              (dos.underline ? LOOK_UNDERLINE : 0));
         look.blank = dos.blank;
+        look.word = pen_word(look);
     }
 }
 
 bool pen_shows(const PenLook& look) {
-    return pen.known && pen.word == pen_word(look);
+    return pen.known && pen.word == look.word;
 }
 
 // Moves the terminal's cursor to a cell by the shortest of the ways the terminal offers,
 // or by writing again the cells in between when they are few and in the pen's look.
 // Out of line: the cells of a run need no move, and the writer's loop stays small.
-[[gnu::noinline]] void move_to(std::string& out, int col, int row, const uint8_t* cells) {
+[[gnu::noinline]] void move_to(Bytes& out, int col, int row, const uint8_t* cells) {
     if (term_col == col && term_row == row) return;
     Slice best = cup_to(col, row - rows_off);
     int rewrite = 0; // cells to write again instead, from term_col on
@@ -375,13 +406,15 @@ bool pen_shows(const PenLook& look) {
         }
     }
     if (rewrite > 0) {
+        char* to = out.room(size_t(rewrite));
         for (int c = term_col; c < col; ++c) {
             const int i = row * SCREEN_COLS + c;
             const bool blank = looks[cells[i * 2 + 1]].blank;
-            out += blank ? ' ' : char(cp437_to_unicode(cells[i * 2]));
+            *to++ = blank ? ' ' : char(cp437_to_unicode(cells[i * 2]));
         }
+        out.size += size_t(rewrite);
     } else {
-        out += text_of(best);
+        out.put(text_of(best));
     }
     term_col = col;
     term_row = row;
@@ -420,9 +453,9 @@ std::string_view bg_params(int color) {
 // One SGR parameter after those from start on, joined by ';'. Out of line: set_pen adds
 // up to six, and each append inlined would make its code several times larger, all of it
 // in memory for a few calls per update.
-[[gnu::noinline]] void add_param(std::string& out, size_t start, const char* p, size_t n) {
-    if (out.size() > start) out += ';';
-    out.append(p, n);
+[[gnu::noinline]] void add_param(Bytes& out, size_t start, const char* p, size_t n) {
+    if (out.size > start) out.put(';');
+    out.put(p, n);
 }
 
 // The joined sequences of the changes of pen made lately, each kept by the pens it goes
@@ -449,10 +482,10 @@ void forget_pen_changes() {
 
 // The terminal's attributes set to a look in one sequence of joined parameters: the
 // changes from the pen, or from a reset within it when the pen is not known.
-void set_pen_joined(std::string& out, const PenLook& look) {
+void set_pen_joined(Bytes& out, const PenLook& look) {
     const int fg = look.fg, bg = look.bg;
-    out += "\033[";
-    const size_t start = out.size();
+    out.put("\033[", 2);
+    const size_t start = out.size;
     auto add = [&out, start](const char* p, size_t n) { add_param(out, start, p, n); };
     auto add_string = [&add](std::string_view p) { add(p.data(), p.size()); };
     if (pen.known) {
@@ -472,28 +505,28 @@ void set_pen_joined(std::string& out, const PenLook& look) {
         if (fg >= 0) add_string(fg_params(fg));
         if (bg >= 0) add_string(bg_params(bg));
     }
-    out += 'm';
+    out.put('m');
 }
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the
 // terminal takes joined parameters, else with a reset and the terminal's own sequences.
 // Out of line: its callers are hot and small, and most cells need no change of pen.
-[[gnu::noinline]] void set_pen(std::string& out, const PenLook& look) {
+[[gnu::noinline]] void set_pen(Bytes& out, const PenLook& look) {
     if (pen_shows(look)) return;
-    const uint32_t to = pen_word(look);
+    const uint32_t to = look.word;
     if (caps.ansi_sgr && pen.known) {
         // A change made before is sent as it was built then.
         PenChange& change = pen_change_slot(pen.word, to);
         if (change.length != 0 && change.from == pen.word && change.to == to) {
-            out.append(change.bytes, change.length);
+            out.put(change.bytes, change.length);
         } else {
-            const size_t at = out.size();
+            const size_t at = out.size;
             set_pen_joined(out, look);
-            if (out.size() - at <= sizeof change.bytes) {
+            if (out.size - at <= sizeof change.bytes) {
                 change.from = pen.word;
                 change.to = to;
-                change.length = uint8_t(out.size() - at);
-                std::memcpy(change.bytes, out.data() + at, change.length);
+                change.length = uint8_t(out.size - at);
+                std::memcpy(change.bytes, out.store.data() + at, change.length);
                 pen_changes_used = true;
             }
         }
@@ -501,66 +534,28 @@ void set_pen_joined(std::string& out, const PenLook& look) {
         set_pen_joined(out, look);
     } else {
         const int fg = look.fg, bg = look.bg;
-        out += text_of(expanded.sgr0);
+        out.put(text_of(expanded.sgr0));
         alternate = Alternate::unknown;
-        if (look.bold()) out += text_of(expanded.bold);
-        if (look.underline()) out += text_of(expanded.smul);
-        if (look.reverse()) out += text_of(expanded.rev);
-        if (fg >= 0 && caps.setaf) out += text_of(expanded.setaf.get(fg, setaf_of));
-        if (bg >= 0 && caps.setab) out += text_of(expanded.setab.get(bg, setab_of));
+        if (look.bold()) out.put(text_of(expanded.bold));
+        if (look.underline()) out.put(text_of(expanded.smul));
+        if (look.reverse()) out.put(text_of(expanded.rev));
+        if (fg >= 0 && caps.setaf) out.put(text_of(expanded.setaf.get(fg, setaf_of)));
+        if (bg >= 0 && caps.setab) out.put(text_of(expanded.setab.get(bg, setab_of)));
     }
     pen.word = to;
     pen.known = true;
 }
 
-// The UTF-8 bytes of each code page 437 character, worked out when the program is built:
-// up to three bytes in the low bytes of a word (first byte lowest), their count in the top.
-constexpr uint32_t utf8_word(char32_t ch) {
-    if (ch < 0x80) return 1u << 24 | ch;
-    if (ch < 0x800) return 2u << 24 | (0x80 | (ch & 0x3F)) << 8 | (0xC0 | ch >> 6);
-    return 3u << 24 | (0x80 | (ch & 0x3F)) << 16 | (0x80 | (ch >> 6 & 0x3F)) << 8 |
-           (0xE0 | ch >> 12);
-}
-
-struct Utf8Table {
-    uint32_t of[256];
-};
-
-constexpr Utf8Table make_utf8_table() {
-    Utf8Table table{};
-    for (int ch = 0; ch < 256; ++ch) table.of[ch] = utf8_word(CP437_UNICODE[ch]);
-    return table;
-}
-
-constexpr Utf8Table utf8_chars = make_utf8_table();
-
-// Appends the UTF-8 bytes of a word of utf8_chars at bytes + n (four written, the count
-// kept), in the order the terminal reads them.
-inline size_t put_utf8_word(char* bytes, size_t n, uint32_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes + n, &word, 4); // the count lands past the bytes kept
-    } else {
-        const char four[4] = {char(word), char(word >> 8), char(word >> 16), 0};
-        std::memcpy(bytes + n, four, 4);
-    }
-    return n + (word >> 24);
-}
-
-// One cell's character: as UTF-8, or else as worked out for this terminal and locale,
+// One cell's character as worked out for this terminal and locale without UTF-8,
 // switching the alternate character set on and off as the characters need it.
-void put_cell_char(std::string& out, uint8_t ch) {
-    if (caps.utf8) {
-        char bytes[4];
-        out.append(bytes, put_utf8_word(bytes, 0, utf8_chars.of[ch]));
-        return;
-    }
+void put_narrow_char(Bytes& out, uint8_t ch) {
     const NarrowBytes& g = narrow[ch];
     const Alternate wanted = g.alternate ? Alternate::on : Alternate::off;
     if (alternate != wanted) {
-        out += text_of(g.alternate ? expanded.smacs : expanded.rmacs);
+        out.put(text_of(g.alternate ? expanded.smacs : expanded.rmacs));
         alternate = wanted;
     }
-    out.append(g.bytes, g.length);
+    out.put(g.bytes, g.length);
 }
 
 void send_shape(std::string& out, int decscusr) {
@@ -646,7 +641,7 @@ void set_cursor_state(std::string& out, CursorState state) {
 std::string held_setup;
 
 // Sends everything in one write; ncurses' own buffered output has gone out before.
-void send(const std::string& out) {
+void send(std::string_view out) {
     std::fflush(stdout);
     if (!held_setup.empty()) {
         held_setup += out;
@@ -727,47 +722,10 @@ long output_rows_walked;
 namespace {
 #endif
 
-// Whether a row of cells differs from what the terminal shows: sixteen bytes at a time,
-// the differences gathered and tested once, without a call (the rows of a frame are
-// compared at every update, and most are the same).
-inline bool row_differs(const uint8_t* now, const uint8_t* was) {
-    typedef uint64_t Lanes __attribute__((vector_size(16)));
-    static_assert(SCREEN_COLS * 2 % sizeof(Lanes) == 0);
-    Lanes gathered = {0, 0};
-    for (size_t at = 0; at < SCREEN_COLS * 2; at += sizeof(Lanes)) {
-        Lanes a, b;
-        std::memcpy(&a, now + at, sizeof a);
-        std::memcpy(&b, was + at, sizeof b);
-        gathered |= a ^ b;
-    }
-    return (gathered[0] | gathered[1]) != 0;
-}
-
-// Whether a cell differs from what the terminal shows: its two bytes in one compare.
-inline bool differs(const uint8_t* now, const uint8_t* was, int col) {
-    uint16_t a, b;
-    std::memcpy(&a, now + col * 2, 2);
-    std::memcpy(&b, was + col * 2, 2);
-    return a != b;
-}
-
-// The first column from col on, before end, whose cell differs from what the terminal
-// shows: four cells at a time while they are the same.
-int next_change(const uint8_t* now, const uint8_t* was, int col, int end) {
-    for (; col + 4 <= end; col += 4) {
-        uint64_t a, b;
-        std::memcpy(&a, now + col * 2, 8);
-        std::memcpy(&b, was + col * 2, 8);
-        if (a != b) break;
-    }
-    while (col < end && !differs(now, was, col)) ++col;
-    return col;
-}
-
 // Sends the cells of one row that differ from what the terminal shows (all of them when
 // it shows nothing known), each run of them in one look from one move and one change of
 // pen at most.
-void present_row(std::string& out, const uint8_t* cells, int row) {
+void present_row(Bytes& out, const uint8_t* cells, int row) {
 #ifdef TAMSETUP_WRITER_COUNTS
     ++output_rows_walked;
 #endif
@@ -775,33 +733,29 @@ void present_row(std::string& out, const uint8_t* cells, int row) {
     if (row < rows_off) return;
     const uint8_t* now = cells + row * SCREEN_COLS * 2;
     const uint8_t* was = shown + row * SCREEN_COLS * 2;
-    const bool valid = shown_valid;
+    RowChanges changes = row_changes(now, was);
+    if (!shown_valid) changes.changed = ColumnBits{~uint64_t(0), ~uint64_t(0)};
     // The last cell, whose writing would scroll this terminal, is left as it is.
-    const int end = row == SCREEN_ROWS - 1 && !caps.last_cell_safe ? SCREEN_COLS - 1 : SCREEN_COLS;
-    int col = valid ? next_change(now, was, 0, end) : 0;
-    while (col < end) {
-        const uint8_t attr = now[col * 2 + 1];
-        const PenLook& look = looks[attr];
+    if (row == SCREEN_ROWS - 1 && !caps.last_cell_safe)
+        changes.changed.high &= ~(uint64_t(1) << (SCREEN_COLS - 1 - 64));
+    // A run: changed cells one after another, none in a new look.
+    for (int col = next_set(changes.changed, 0); col < SCREEN_COLS;) {
+        const int end =
+            std::min(next_clear(changes.changed, col + 1), next_set(changes.new_look, col + 1));
+        const PenLook& look = looks[now[col * 2 + 1]];
         if (term_col != col || term_row != row) move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
-        // The changed cells that follow in the same look need neither: as UTF-8 they are
-        // gathered and appended in one piece.
-        if (caps.utf8 && !look.blank) {
-            char bytes[SCREEN_COLS * 3 + 4];
-            size_t n = 0;
-            do {
-                n = put_utf8_word(bytes, n, utf8_chars.of[now[col * 2]]);
-                ++col;
-            } while (col < end && now[col * 2 + 1] == attr && (!valid || differs(now, was, col)));
-            out.append(bytes, n);
+        const size_t cells_in_run = size_t(end - col);
+        if (!caps.utf8) {
+            for (int c = col; c < end; ++c) put_narrow_char(out, look.blank ? ' ' : now[c * 2]);
+        } else if (look.blank) {
+            std::memset(out.room(cells_in_run), ' ', cells_in_run);
+            out.size += cells_in_run;
         } else {
-            do {
-                put_cell_char(out, look.blank ? uint8_t(' ') : now[col * 2]);
-                ++col;
-            } while (col < end && now[col * 2 + 1] == attr && (!valid || differs(now, was, col)));
+            out.size += put_utf8_cells(out.room(cells_in_run * 4), now + col * 2, end - col);
         }
-        term_col = col;
-        if (valid) col = next_change(now, was, col, end);
+        term_col = end;
+        col = next_set(changes.changed, end);
     }
     // After the last column the terminal's cursor waits to wrap: its cell is unknown.
     if (term_row == row && term_col == SCREEN_COLS) term_col = term_row = -1;
@@ -860,8 +814,8 @@ void output_invalidate() {
 }
 
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
-    static std::string out; // kept, so that an update allocates nothing
-    out.clear();
+    static Bytes out; // kept, so that an update allocates nothing
+    out.size = 0;
     if (rows_left_off() != rows_off) {
         rows_off = rows_left_off();
         shown_valid = false;
@@ -869,26 +823,28 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     if (is_wintouched(stdscr) || !shown_valid) {
         // What ncurses still has to send (its modes at start or after a resume) goes out
         // first, so that no later refresh of its own overwrites the cells.
-        take_ncurses_update(out);
+        std::string modes;
+        take_ncurses_update(modes);
+        out.put(modes);
         forget_terminal();
     }
     if (!shown_valid) {
         // A full repaint starts from a cleared screen in the reset attributes.
-        out += text_of(expanded.sgr0);
-        out += text_of(expanded.clear);
+        out.put(text_of(expanded.sgr0));
+        out.put(text_of(expanded.clear));
         alternate = Alternate::unknown;
         pen = Pen{};
         pen.known = caps.sgr0 != nullptr;
         term_col = term_row = -1;
     }
     // Rows are compared whole with what the terminal shows; only a row that differs is
-    // walked, cell by cell, so that a frame costs what it changes.
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        const uint8_t* now = cells + row * SCREEN_COLS * 2;
-        uint8_t* was = shown + row * SCREEN_COLS * 2;
-        if (shown_valid && !row_differs(now, was)) continue;
+    // walked, so that a frame costs what it changes.
+    for (uint32_t rows = shown_valid ? changed_rows(cells, shown)
+                                     : ~uint32_t(0) >> (32 - SCREEN_ROWS);
+         rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
         present_row(out, cells, row);
-        std::memcpy(was, now, SCREEN_COLS * 2);
+        std::memcpy(shown + row * SCREEN_COLS * 2, cells + row * SCREEN_COLS * 2, SCREEN_COLS * 2);
     }
     shown_valid = true;
 
@@ -897,11 +853,13 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= rows_off &&
                            cursor_row < SCREEN_ROWS;
     if (on_screen) move_to(out, cursor_col, cursor_row, cells);
-    set_cursor_state(out, !on_screen                        ? CursorState::hidden
-                          : shape == CursorShape::block     ? CursorState::block
-                          : shape == CursorShape::underline ? CursorState::underline
-                                                            : CursorState::normal);
-    if (!out.empty()) send(out);
+    std::string cursor;
+    set_cursor_state(cursor, !on_screen                        ? CursorState::hidden
+                             : shape == CursorShape::block     ? CursorState::block
+                             : shape == CursorShape::underline ? CursorState::underline
+                                                               : CursorState::normal);
+    out.put(cursor);
+    if (out.size != 0) send(out.text());
 }
 
 void output_show_lines(const std::vector<std::string>& text) {
