@@ -17,6 +17,7 @@ namespace {
 
 class Writer : public ::testing::Test {
   protected:
+    const char* term = "xterm-256color";
     int master = -1, slave = -1, saved_stdout = -1;
     FILE* in = nullptr;
     FILE* out = nullptr;
@@ -35,7 +36,7 @@ class Writer : public ::testing::Test {
         std::fflush(stdout);
         saved_stdout = dup(STDOUT_FILENO);
         dup2(slave, STDOUT_FILENO);
-        screen = newterm("xterm-256color", out, in);
+        screen = newterm(term, out, in);
         ASSERT_NE(screen, nullptr);
         set_term(screen);
         ASSERT_EQ(start_color(), OK);
@@ -115,6 +116,32 @@ TEST_F(Writer, AColorChangeAloneIsSent) {
     EXPECT_NE(bytes.find("\033["), std::string::npos);
     // The cell's character again, in its new colors.
     EXPECT_NE(bytes.find(char(cells[(12 * SCREEN_COLS + 79) * 2])), std::string::npos);
+}
+
+// A terminal that scrolls when its bottom-right cell is written (am without xenl): that
+// cell is never sent, the one before it always is.
+class WriterOnATerminalThatScrolls : public Writer {
+  protected:
+    WriterOnATerminalThatScrolls() { term = "ansi"; }
+    uint8_t& bottom_right(int back = 0) { return cells[(SCREEN_CELLS - 1 - back) * 2]; }
+};
+
+TEST_F(WriterOnATerminalThatScrolls, TheBottomRightCellIsNeverWritten) {
+    bottom_right() = '#';
+    bottom_right(1) = '%';
+    present();
+    std::string bytes = written();
+    EXPECT_NE(bytes.find('%'), std::string::npos);
+    EXPECT_EQ(bytes.find('#'), std::string::npos);
+    bottom_right() = '$';
+    present();
+    EXPECT_EQ(written().find('$'), std::string::npos);
+    bottom_right(1) = '&';
+    bottom_right() = '!';
+    present();
+    bytes = written();
+    EXPECT_NE(bytes.find('&'), std::string::npos);
+    EXPECT_EQ(bytes.find('!'), std::string::npos);
 }
 
 } // namespace
