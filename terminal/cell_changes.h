@@ -20,6 +20,10 @@ struct ColumnBits {
     uint64_t low = 0, high = 0;
 };
 
+inline bool is_set(const ColumnBits& bits, int col) {
+    return (col < 64 ? bits.low >> col : bits.high >> (col - 64)) & 1;
+}
+
 // The first column from from on (from at most SCREEN_COLS) whose bit is set, or
 // SCREEN_COLS when there is none.
 inline int next_set(const ColumnBits& bits, int from) {

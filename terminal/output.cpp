@@ -286,6 +286,10 @@ struct Expanded {
     Expansions<256> setaf, setab;
 } expanded;
 
+// Whether a cell left between two changed ones is written again in the run rather than
+// moved over: one byte against a move that takes more (every move but a one-byte cuf1).
+bool rewrite_lone_gaps = true;
+
 void expand_caps() {
     expansion_pool.clear();
     const struct {
@@ -296,6 +300,7 @@ void expand_caps() {
         {&expanded.cuf1, caps.cuf1}, {&expanded.bold, caps.bold},   {&expanded.smul, caps.smul},
         {&expanded.rev, caps.rev},   {&expanded.smacs, caps.smacs}, {&expanded.rmacs, caps.rmacs}};
     for (const auto& f : fixed) *f.slot = pooled(expand(f.cap));
+    rewrite_lone_gaps = !caps.cuf1 || expanded.cuf1.length > 1;
     expanded.cup.reset();
     expanded.hpa.reset();
     expanded.cuf.reset();
@@ -740,9 +745,19 @@ void present_row(Bytes& out, const uint8_t* cells, int row) {
         changes.changed.high &= ~(uint64_t(1) << (SCREEN_COLS - 1 - 64));
     // A run: changed cells one after another, none in a new look.
     for (int col = next_set(changes.changed, 0); col < SCREEN_COLS;) {
-        const int end =
+        int end =
             std::min(next_clear(changes.changed, col + 1), next_set(changes.new_look, col + 1));
-        const PenLook& look = looks[now[col * 2 + 1]];
+        const uint8_t attr = now[col * 2 + 1];
+        const PenLook& look = looks[attr];
+        // One unchanged cell between changed ones in the run's attribute, a character that
+        // UTF-8 sends as one byte: written again with the run, as the move over it would
+        // choose, which then needs neither a move nor a change of pen.
+        while (caps.utf8 && rewrite_lone_gaps && end + 1 < SCREEN_COLS &&
+               now[end * 2 + 1] == attr && now[end * 2 + 3] == attr &&
+               is_set(changes.changed, end + 1) &&
+               (look.blank || cp437_to_unicode(now[end * 2]) < 0x80))
+            end =
+                std::min(next_clear(changes.changed, end + 2), next_set(changes.new_look, end + 2));
         if (term_col != col || term_row != row) move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
         const size_t cells_in_run = size_t(end - col);

@@ -118,6 +118,28 @@ TEST_F(Writer, AColorChangeAloneIsSent) {
     EXPECT_NE(bytes.find(char(cells[(12 * SCREEN_COLS + 79) * 2])), std::string::npos);
 }
 
+// A lone unchanged cell between two changes in their look is sent again with them when
+// UTF-8 sends it as one byte, fewer than the move over it; a line-drawing character,
+// three bytes, is moved over.
+TEST_F(Writer, ALoneCellBetweenChangesIsSentAgainWhenThatIsShorter) {
+    auto cell = [this](int col) -> uint8_t* { return cells + (6 * SCREEN_COLS + col) * 2; };
+    for (int col = 9; col <= 24; ++col) {
+        cell(col)[0] = 'k';
+        cell(col)[1] = 0x1F;
+    }
+    cell(21)[0] = 0xC4; // a line
+    present();
+    written();
+    cell(10)[0] = 'X';
+    cell(12)[0] = 'Y';
+    cell(20)[0] = 'V';
+    cell(22)[0] = 'W';
+    present();
+    const std::string bytes = written();
+    EXPECT_NE(bytes.find("XkY"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("V\033[CW"), std::string::npos) << bytes;
+}
+
 // A terminal that scrolls when its bottom-right cell is written (am without xenl): that
 // cell is never sent, the one before it always is.
 class WriterOnATerminalThatScrolls : public Writer {
