@@ -92,10 +92,10 @@ void set_sixteen(ColumnBits& bits, int n, uint32_t mask) {
 
 } // namespace
 
-RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was) {
+RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was, bool all_changed) {
     RowChanges r;
     for (int col = 0; col < SCREEN_COLS; ++col) {
-        if (now[col * 2] != was[col * 2] || now[col * 2 + 1] != was[col * 2 + 1])
+        if (all_changed || now[col * 2] != was[col * 2] || now[col * 2 + 1] != was[col * 2 + 1])
             set_bit(r.changed, col);
         if (col > 0 && now[col * 2 + 1] != now[col * 2 - 1]) set_bit(r.new_look, col);
     }
@@ -106,24 +106,26 @@ RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was) {
 
 // A cell is one 16-bit lane: its character the low byte, its attribute the high (x86 is
 // little-endian). Sixteen cells at a time: their lanes compared whole with the terminal's
-// for a change, and their high bytes with the lanes one cell back for a new look; each
-// answer packed to a byte a cell and taken as one bit a cell.
-RowChanges row_changes(const uint8_t* now, const uint8_t* was) {
+// for a change, and where one has changed their high bytes with the lanes one cell back for
+// a new look (the walk asks for looks in changed runs only); each answer packed to a byte a
+// cell and taken as one bit a cell.
+RowChanges row_changes(const uint8_t* now, const uint8_t* was, bool all_changed) {
     static_assert(SCREEN_COLS % 16 == 0);
     RowChanges r;
     const __m128i attribute = _mm_set1_epi16(int16_t(0xFF00));
     const __m128i zero = _mm_setzero_si128();
-    // The eight cells before those compared: at first the row's first eight, so that
-    // column 0 is compared with itself and has no new look.
-    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now));
-    before = _mm_slli_si128(before, 14);
     for (int n = 0; n < SCREEN_COLS / 16; ++n) {
         const __m128i* at = reinterpret_cast<const __m128i*>(now + n * 32);
         const __m128i* shown = reinterpret_cast<const __m128i*>(was + n * 32);
         const __m128i a0 = _mm_loadu_si128(at), a1 = _mm_loadu_si128(at + 1);
         const __m128i same = _mm_packs_epi16(_mm_cmpeq_epi16(a0, _mm_loadu_si128(shown)),
                                              _mm_cmpeq_epi16(a1, _mm_loadu_si128(shown + 1)));
-        set_sixteen(r.changed, n, ~uint32_t(_mm_movemask_epi8(same)) & 0xFFFF);
+        const uint32_t changed = all_changed ? 0xFFFF : ~uint32_t(_mm_movemask_epi8(same)) & 0xFFFF;
+        if (changed == 0) continue;
+        set_sixteen(r.changed, n, changed);
+        // The eight cells before: the last ones of the sixteen before, or at the row's
+        // start its first eight again, so that column 0 is compared with itself.
+        const __m128i before = n > 0 ? _mm_loadu_si128(at - 1) : _mm_slli_si128(a0, 14);
         const __m128i back0 = _mm_or_si128(_mm_slli_si128(a0, 2), _mm_srli_si128(before, 14));
         const __m128i back1 = _mm_or_si128(_mm_slli_si128(a1, 2), _mm_srli_si128(a0, 14));
         const __m128i look0 = _mm_and_si128(_mm_xor_si128(a0, back0), attribute);
@@ -131,15 +133,14 @@ RowChanges row_changes(const uint8_t* now, const uint8_t* was) {
         const __m128i same_look =
             _mm_packs_epi16(_mm_cmpeq_epi16(look0, zero), _mm_cmpeq_epi16(look1, zero));
         set_sixteen(r.new_look, n, ~uint32_t(_mm_movemask_epi8(same_look)) & 0xFFFF);
-        before = a1;
     }
     return r;
 }
 
 #else
 
-RowChanges row_changes(const uint8_t* now, const uint8_t* was) {
-    return row_changes_by_cell(now, was);
+RowChanges row_changes(const uint8_t* now, const uint8_t* was, bool all_changed) {
+    return row_changes_by_cell(now, was, all_changed);
 }
 
 #endif

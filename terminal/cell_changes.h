@@ -44,11 +44,13 @@ inline int next_clear(const ColumnBits& bits, int from) {
 struct RowChanges {
     ColumnBits changed;  // the cell (character or attribute) differs from was's
     ColumnBits new_look; // the cell's attribute differs from the cell's before it; never
-                         // column 0
+                         // column 0. Only where a run may end on it: in the sixteen
+                         // columns from a multiple of 16 that hold a change
 };
 
-// One row of cells (SCREEN_COLS cells each) against the row the terminal shows.
-RowChanges row_changes(const uint8_t* now, const uint8_t* was);
+// One row of cells (SCREEN_COLS cells each) against the row the terminal shows, or with
+// all_changed against nothing known (what was holds does not count): every cell changed.
+RowChanges row_changes(const uint8_t* now, const uint8_t* was, bool all_changed = false);
 // The same, one cell at a time: where the machine has no vector compares, and the answer
-// the tests hold the other against.
-RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was);
+// the tests hold the other against (with new looks in every column).
+RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was, bool all_changed = false);

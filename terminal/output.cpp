@@ -738,8 +738,7 @@ void present_row(Bytes& out, const uint8_t* cells, int row) {
     if (row < rows_off) return;
     const uint8_t* now = cells + row * SCREEN_COLS * 2;
     const uint8_t* was = shown + row * SCREEN_COLS * 2;
-    RowChanges changes = row_changes(now, was);
-    if (!shown_valid) changes.changed = ColumnBits{~uint64_t(0), ~uint64_t(0)};
+    RowChanges changes = row_changes(now, was, !shown_valid);
     // The last cell, whose writing would scroll this terminal, is left as it is.
     if (row == SCREEN_ROWS - 1 && !caps.last_cell_safe)
         changes.changed.high &= ~(uint64_t(1) << (SCREEN_COLS - 1 - 64));

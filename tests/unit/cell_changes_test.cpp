@@ -79,6 +79,23 @@ struct Row {
     }
 };
 
+// The bits of the sixteen columns from each multiple of 16 that hold a changed cell: where
+// new looks count.
+ColumnBits in_changed_sixteens(const ColumnBits& bits, const ColumnBits& changed) {
+    ColumnBits out;
+    for (int col = 0; col < SCREEN_COLS; ++col) {
+        bool counts = false;
+        for (int c = col / 16 * 16; c < col / 16 * 16 + 16 && c < SCREEN_COLS; ++c)
+            counts = counts || bit(changed, c);
+        if (!counts || !bit(bits, col)) continue;
+        if (col < 64)
+            out.low |= uint64_t(1) << col;
+        else
+            out.high |= uint64_t(1) << (col - 64);
+    }
+    return out;
+}
+
 // A few rows worked out by hand: a character changed, an attribute changed, a new look
 // that is no change, at the edges of the words and of the row.
 TEST(RowChanges, ChangedCellsAndNewLooksAtTheEdges) {
@@ -96,7 +113,8 @@ TEST(RowChanges, ChangedCellsAndNewLooksAtTheEdges) {
     EXPECT_EQ(columns(changes.new_look), "15 17 63 65 79 ");
     const RowChanges plain = row_changes_by_cell(r.now, r.was);
     EXPECT_EQ(columns(plain.changed), columns(changes.changed));
-    EXPECT_EQ(columns(plain.new_look), columns(changes.new_look));
+    EXPECT_EQ(columns(in_changed_sixteens(plain.new_look, plain.changed)),
+              columns(changes.new_look));
 }
 
 TEST(RowChanges, RandomRowsMatchTheCellByCellAnswer) {
@@ -119,7 +137,14 @@ TEST(RowChanges, RandomRowsMatchTheCellByCellAnswer) {
         const RowChanges got = row_changes(r.now, r.was);
         const RowChanges want = row_changes_by_cell(r.now, r.was);
         ASSERT_EQ(columns(got.changed), columns(want.changed)) << "round " << round;
-        ASSERT_EQ(columns(got.new_look), columns(want.new_look)) << "round " << round;
+        ASSERT_EQ(columns(in_changed_sixteens(got.new_look, got.changed)),
+                  columns(in_changed_sixteens(want.new_look, want.changed)))
+            << "round " << round;
+        // Against nothing known: every cell changed, new looks everywhere.
+        const RowChanges all = row_changes(r.now, r.was, true);
+        const RowChanges all_want = row_changes_by_cell(r.now, r.was, true);
+        ASSERT_EQ(columns(all.changed), columns(ColumnBits{~uint64_t(0), 0xFFFF}));
+        ASSERT_EQ(columns(all.new_look), columns(all_want.new_look)) << "round " << round;
     }
 }
 
