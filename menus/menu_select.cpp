@@ -86,17 +86,20 @@ Outcome choose(Selection& s, int16_t index) {
 void paint_bar(Selection& s) {
     Window* w = s.w;
     mouse_hide();
-    recolor_item(w->left, int16_t(w->top + s.painted), w->items[s.painted].text);
+    // A menu's own hook draws all its rows again, the old row's colors with them.
+    if (w->draw_hook != redraw_window)
+        recolor_item(w->left, int16_t(w->top + s.painted), w->items[s.painted].text);
     call_hook(w);
     fill_attr_row(w->left, int16_t(w->top + s.bar), w->width, int16_t(bar_on_color));
     set_cursor_pos(w->left, int16_t(w->top + s.bar));
     s.painted = s.bar;
     w->current = w->chosen = s.bar;
     if (w->descriptions) {
-        clear_description_line();
         const char* description = w->descriptions[s.bar];
         if (description)
-            draw_item_text(DESCRIPTION_COL, DESCRIPTION_ROW, 0, description, ITEM_PLAIN, nullptr);
+            draw_text_line(DESCRIPTION_COL, DESCRIPTION_ROW, DESCRIPTION_WIDTH, description);
+        else
+            clear_description_line();
     }
     mouse_show();
 }

@@ -80,10 +80,11 @@ void color_run(int index, size_t count, uint8_t attr) {
 // A text with its markup, as MarkupWalk reads it, walked from a cell on in runs of one
 // color: each run between two marks in one go (a menu's rows are drawn again, and the bar's
 // old row colored again, at every move of its bar). run(index, chars, count, attr) is
-// given each run.
-template <typename Run> void walk_markup_runs(int16_t x, int16_t y, const char* text, Run run) {
+// given each run. Answers the cells the text takes.
+template <typename Run> int walk_markup_runs(int16_t x, int16_t y, const char* text, Run run) {
     const uint8_t normal = uint8_t(normal_color), highlight = uint8_t(highlight_color);
-    int index = y * SCREEN_COLS + x;
+    const int start = y * SCREEN_COLS + x;
+    int index = start;
     bool on = false;
     for (const char* p = text;;) {
         bool highlighted = on;
@@ -95,7 +96,7 @@ template <typename Run> void walk_markup_runs(int16_t x, int16_t y, const char* 
             highlighted = true;
             ++p;
         }
-        if (*p == 0) return;
+        if (*p == 0) return index - start;
         run(index++, p++, 1, highlighted ? highlight : normal);
         const size_t plain = std::strcspn(p, "~&");
         run(index, p, plain, on ? highlight : normal);
@@ -104,9 +105,9 @@ template <typename Run> void walk_markup_runs(int16_t x, int16_t y, const char* 
     }
 }
 
-// The characters of a text with its markup, from a cell on.
-void draw_markup(int16_t x, int16_t y, const char* text) {
-    walk_markup_runs(x, y, text, draw_run);
+// The characters of a text with its markup, from a cell on; answers the cells it took.
+int draw_markup(int16_t x, int16_t y, const char* text) {
+    return walk_markup_runs(x, y, text, draw_run);
 }
 
 void draw_field(int16_t x, int16_t y, int16_t k, int16_t type, const void* data) {
@@ -349,6 +350,13 @@ void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16
         if (find_item_field(walk.text, &offset, &k))
             draw_field(int16_t(x + offset), y, k, type, data);
     }
+}
+
+void draw_text_line(int16_t x, int16_t y, int16_t width, const char* text) {
+    const int cells = draw_markup(x, y, text ? text : "");
+    if (cells < width)
+        fill_char_row(int16_t(x + cells), y, int16_t(width - cells), int16_t(uint8_t(normal_color)),
+                      ' ');
 }
 
 void recolor_item(int16_t x, int16_t y, const char* text) {

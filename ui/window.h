@@ -60,6 +60,9 @@ void reset_windows(const StartRecords& records);
 
 void draw_item_text(int16_t x, int16_t y, int16_t width, const char* text, int16_t type,
                     const void* data);
+// A plain row's text from a cell on, and the rest of width cells blank in the normal
+// color: the cells of blanking the width and drawing the text over it, each written once.
+void draw_text_line(int16_t x, int16_t y, int16_t width, const char* text);
 void recolor_item(int16_t x, int16_t y, const char* text);
 void draw_items(Window* w);
 int16_t open_window(Window* w);

@@ -204,6 +204,27 @@ TEST_F(ToolkitTest, WindowWithoutDescriptionsLeavesTheLineBlank) {
     close_window(&plain);
 }
 
+// A menu whose hook redraws it, as the program's menus do: the old row gets its colors
+// back from the redraw, and a description drawn over a longer one (to the row's last
+// column) leaves the rest of the line blank, its markup taking no cells.
+TEST_F(ToolkitTest, ARedrawnMenuBlanksWhatALongerDescriptionLeft) {
+    MenuItem two[] = {{" &One ", ITEM_ACTION, nullptr, nullptr},
+                      {" &Two ", ITEM_ACTION, nullptr, nullptr}};
+    const std::string longest(DESCRIPTION_WIDTH, 'L');
+    const char* const lines[] = {longest.c_str(), "~Sh~o&rt."};
+    Window redrawn = {10, 3, 0, 2, 0, 0, KIND_MENU, 0, redraw_window, nullptr, two, nullptr, lines};
+    ASSERT_EQ(open_window(&redrawn), 1);
+    term.key(DOWN);
+    EXPECT_THROW(select_item(&redrawn), ScriptEnded);
+    EXPECT_EQ(attr_letters(10, 3, 5), "NHNNN");
+    EXPECT_EQ(attr_letters(10, 4, 5), "OOOOO");
+    EXPECT_EQ(screen_text(DESCRIPTION_COL, DESCRIPTION_ROW, DESCRIPTION_WIDTH),
+              "Short." + std::string(DESCRIPTION_WIDTH - 6, ' '));
+    EXPECT_EQ(attr_letters(DESCRIPTION_COL, DESCRIPTION_ROW, DESCRIPTION_WIDTH),
+              "HHNHNN" + std::string(DESCRIPTION_WIDTH - 6, 'N'));
+    close_window(&redrawn);
+}
+
 struct ClickCase {
     const char* name;
     int col, row;   // where the left button is pressed
