@@ -82,14 +82,6 @@ void set_bit(ColumnBits& bits, int col) {
         bits.high |= uint64_t(1) << (col - 64);
 }
 
-// Sixteen columns' bits, from column 16 * n on.
-void set_sixteen(ColumnBits& bits, int n, uint32_t mask) {
-    if (n < 4)
-        bits.low |= uint64_t(mask) << (16 * n);
-    else
-        bits.high |= uint64_t(mask) << (16 * (n - 4));
-}
-
 } // namespace
 
 RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was, bool all_changed) {
@@ -103,6 +95,18 @@ RowChanges row_changes_by_cell(const uint8_t* now, const uint8_t* was, bool all_
 }
 
 #if defined(__SSE2__)
+
+namespace {
+
+// Sixteen columns' bits, from column 16 * n on.
+void set_sixteen(ColumnBits& bits, int n, uint32_t mask) {
+    if (n < 4)
+        bits.low |= uint64_t(mask) << (16 * n);
+    else
+        bits.high |= uint64_t(mask) << (16 * (n - 4));
+}
+
+} // namespace
 
 // A cell is one 16-bit lane: its character the low byte, its attribute the high (x86 is
 // little-endian). Sixteen cells at a time: their lanes compared whole with the terminal's
