@@ -39,6 +39,7 @@ class Writer : public ::testing::Test {
         ASSERT_NE(screen, nullptr);
         set_term(screen);
         ASSERT_EQ(start_color(), OK);
+        choose_size_source();
         output_start(ColorMode::ansi16);
         for (int i = 0; i < SCREEN_CELLS; ++i) {
             cells[i * 2] = uint8_t('a' + i % 26);
