@@ -260,6 +260,20 @@ TEST_F(PtyInputX10, X10ReportsAndTmuxKeys) {
     EXPECT_EQ(keys_of("\x1b[A"), std::vector<uint16_t>{0x4800});
 }
 
+// Ctrl-Del on rxvt-unicode, the first of its description's own keys.
+class PtyInputRxvt : public PtyInput {
+  protected:
+    void SetUp() override {
+        unsetenv("ESCDELAY");
+        open_screen("rxvt-unicode");
+    }
+};
+
+TEST_F(PtyInputRxvt, TheDescriptionsOwnKeysArrive) {
+    EXPECT_EQ(keys_of("\x1b[3^"), std::vector<uint16_t>{0x9300}); // Ctrl-Del
+    EXPECT_EQ(keys_of("\x1bOa"), std::vector<uint16_t>{0x8D00});  // Ctrl-Up
+}
+
 // A report cut off by a slow link, its last byte lost: once its wait is over it goes as
 // nothing, not as a space and a + typed into the field under the pointer; a key typed
 // after it is that key.
