@@ -7,19 +7,52 @@
 #include <cstring>
 #include <curses.h>
 #include <string>
-#include <string_view>
 #include <term.h>
 #include <vector>
 
 namespace {
 
-// A key's sequence and code. Plain bytes, so that the table is built, sorted and searched
-// without an allocation per key.
-struct Entry {
+// A key's sequence as three words, its bytes first to last from the top of the first
+// word, the rest zero (no key's sequence holds a zero byte): the words compare in the
+// order of the bytes, and a start of a sequence is the same words masked, so that the
+// table is sorted and searched with a few integer compares and no allocation.
+struct Bytes {
+    uint64_t w[3];
     uint8_t length;
-    char seq[23];
+};
+constexpr size_t MOST_BYTES = sizeof Bytes::w;
+
+Bytes bytes_of(const char* seq, size_t length) {
+    Bytes b = {{0, 0, 0}, uint8_t(length)};
+    for (size_t i = 0; i < length; ++i)
+        b.w[i / 8] |= uint64_t(uint8_t(seq[i])) << (56 - 8 * (i % 8));
+    return b;
+}
+
+bool before(const Bytes& a, const Bytes& b) {
+    if (a.w[0] != b.w[0]) return a.w[0] < b.w[0];
+    if (a.w[1] != b.w[1]) return a.w[1] < b.w[1];
+    return a.w[2] < b.w[2];
+}
+
+bool same(const Bytes& a, const Bytes& b) {
+    return a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2];
+}
+
+// Whether a starts with the length bytes of start.
+bool starts_with(const Bytes& a, const Bytes& start) {
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t kept = start.length > 8 * i ? start.length - 8 * i : 0;
+        if (kept == 0) return true;
+        const uint64_t mask = kept >= 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * kept));
+        if ((a.w[i] & mask) != start.w[i]) return false;
+    }
+    return true;
+}
+
+struct Entry {
+    Bytes bytes;
     int code;
-    std::string_view bytes() const { return {seq, length}; }
 };
 
 // Sorted by their bytes, so that the keys that start with the same bytes lie together.
@@ -28,12 +61,12 @@ std::vector<Entry> entries;
 std::vector<std::string> extended_names;
 
 bool by_bytes(const Entry& a, const Entry& b) {
-    return a.bytes() < b.bytes();
+    return before(a.bytes, b.bytes);
 }
 
-std::vector<Entry>::iterator first_at_or_after(std::string_view bytes) {
+std::vector<Entry>::iterator first_at_or_after(const Bytes& bytes) {
     return std::lower_bound(entries.begin(), entries.end(), bytes,
-                            [](const Entry& e, std::string_view b) { return e.bytes() < b; });
+                            [](const Entry& e, const Bytes& b) { return before(e.bytes, b); });
 }
 
 // The standard key capabilities and their key codes, in the order of the codes' names.
@@ -47,15 +80,11 @@ struct StandardKey {
 // sequence comes near the length kept.)
 bool usable(const char* seq) {
     return seq && seq != (const char*)-1 && seq[0] == '\033' && seq[1] != 0 &&
-           std::strlen(seq) <= sizeof Entry::seq;
+           std::strlen(seq) <= MOST_BYTES;
 }
 
 Entry entry_of(const char* seq, int code) {
-    Entry e;
-    e.length = uint8_t(std::strlen(seq));
-    std::memcpy(e.seq, seq, e.length);
-    e.code = code;
-    return e;
+    return {bytes_of(seq, std::strlen(seq)), code};
 }
 
 } // namespace
@@ -221,49 +250,79 @@ void build_key_table() {
     // Where two capabilities give the same sequence, the key last in the order of their
     // names (KEY_HOME after KEY_A1, KEY_SF after KEY_DOWN) has it, as curses has it.
     std::stable_sort(entries.begin(), entries.end(), by_bytes);
-    auto same = [](const Entry& a, const Entry& b) { return a.bytes() == b.bytes(); };
     for (size_t i = 0; i + 1 < entries.size(); ++i)
-        if (same(entries[i], entries[i + 1])) entries[i].code = 0; // the later one stays
+        if (same(entries[i].bytes, entries[i + 1].bytes)) entries[i].code = 0; // the later stays
     std::erase_if(entries, [](const Entry& e) { return e.code == 0; });
     // The description's own keys (kUP5, kDC3 ...): every extended string whose name starts
     // with k, where its sequence is free, by a code beyond the standard ones and its name.
     const TERMTYPE& type = cur_term->type;
     const int first = type.num_Strings - type.ext_Strings;
     const int names_before = type.ext_Booleans + type.ext_Numbers;
+    // Free: no key's sequence is the same, a start of it, or starts with it; of two of
+    // these that clash, the first in the description stays. Sorted, keys that clash lie
+    // next to each other.
+    struct Own {
+        Entry entry;
+        int index;
+        const char* name;
+    };
+    std::vector<Own> candidates;
     for (int i = 0; i < type.ext_Strings; ++i) {
         const char* name = type.ext_Names[names_before + i];
         const char* seq = type.Strings[first + i];
         if (!name || name[0] != 'k' || !usable(seq)) continue;
         if (key_table_lookup(seq, std::strlen(seq)) != 0) continue;
-        define_table_key(seq, KEY_MAX + 1 + int(extended_names.size()));
-        extended_names.emplace_back(name);
+        candidates.push_back({entry_of(seq, 0), i, name});
     }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Own& a, const Own& b) { return by_bytes(a.entry, b.entry); });
+    std::vector<Own> kept;
+    for (const Own& c : candidates) {
+        const bool clash = !kept.empty() && (starts_with(c.entry.bytes, kept.back().entry.bytes) ||
+                                             starts_with(kept.back().entry.bytes, c.entry.bytes));
+        if (!clash)
+            kept.push_back(c);
+        else if (c.index < kept.back().index)
+            kept.back() = c;
+    }
+    std::vector<Entry> own;
+    own.reserve(kept.size());
+    for (const Own& k : kept) {
+        own.push_back({k.entry.bytes, KEY_MAX + 1 + int(extended_names.size())});
+        extended_names.emplace_back(k.name);
+    }
+    const size_t middle = entries.size();
+    entries.insert(entries.end(), own.begin(), own.end());
+    std::inplace_merge(entries.begin(), entries.begin() + ptrdiff_t(middle), entries.end(),
+                       by_bytes);
 }
 
 int key_table_lookup(const char* seq, size_t length) {
-    const std::string_view bytes(seq, length);
-    auto starts = [bytes](const Entry& e) { return e.bytes().starts_with(bytes); };
+    if (length == 0 || length > MOST_BYTES) return 0;
+    const Bytes bytes = bytes_of(seq, length);
     auto at = first_at_or_after(bytes);
-    if (at == entries.end() || !starts(*at)) return 0;
+    if (at == entries.end() || !starts_with(at->bytes, bytes)) return 0;
     // The start of longer keys, whether or not it is a key of its own.
-    if (at->length != length || (at + 1 != entries.end() && starts(at[1]))) return -1;
+    if (at->bytes.length != length || (at + 1 != entries.end() && starts_with(at[1].bytes, bytes)))
+        return -1;
     return at->code;
 }
 
 void define_table_key(const char* seq, int code) {
     if (!usable(seq)) return;
     const Entry e = entry_of(seq, code);
-    auto at = first_at_or_after(e.bytes());
-    if (at != entries.end() && at->bytes() == e.bytes())
+    auto at = first_at_or_after(e.bytes);
+    if (at != entries.end() && same(at->bytes, e.bytes))
         at->code = code;
     else
         entries.insert(at, e);
 }
 
 void remove_table_key(const char* seq) {
-    const std::string_view bytes(seq);
+    if (!usable(seq)) return;
+    const Bytes bytes = bytes_of(seq, std::strlen(seq));
     auto at = first_at_or_after(bytes);
-    if (at != entries.end() && at->bytes() == bytes) entries.erase(at);
+    if (at != entries.end() && same(at->bytes, bytes)) entries.erase(at);
 }
 
 const char* key_table_name(int code) {
