@@ -85,7 +85,7 @@ void watch_file() {
 
 void stop_notification() {
     if (notify_fd >= 0) {
-        if (terminal) std::erase(terminal->watched_descriptors, notify_fd);
+        if (terminal) terminal->unwatch_descriptor(notify_fd);
         close(notify_fd);
     }
     notify_fd = directory_watch = file_watch = -1;
@@ -112,7 +112,7 @@ bool start_notification() {
         return false;
     }
     watch_file();
-    terminal->watched_descriptors.push_back(notify_fd);
+    terminal->watch_descriptor(notify_fd);
     return true;
 #endif
 }

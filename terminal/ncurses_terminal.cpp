@@ -4,6 +4,7 @@
 // seam.
 #include "terminal/ncurses_terminal.h"
 
+#include "terminal/input_wait.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/mouse_reporting.h"
@@ -11,6 +12,7 @@
 #include "terminal/ncurses_parts.h"
 #include "terminal/terminal_input.h"
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include <ctime>
 #include <curses.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <string>
 #include <term.h>
 #include <unistd.h>
@@ -297,7 +298,7 @@ bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
 
 std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
     std::vector<InputEvent> events;
-    // One pass costs one poll and, when the terminal has something, one read of all of
+    // One pass costs one wait and, when the terminal has something, one read of all of
     // it; the wake pipe is read only when a signal has written to it.
     bool woken = false;
     ready_descriptors.clear();
@@ -305,31 +306,24 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
         // A resize returns too, so that the program goes on at once at the new size.
         if (handle_signals(woken)) return events;
         if (take_input(events)) return events;
-        int timeout = -1;
+        int64_t due = -1;
         if (deadline_ms >= 0) {
-            int64_t left = deadline_ms - now_ms();
-            if (left <= 0) return events;
+            const int64_t now = now_ms();
+            if (deadline_ms - now <= 0) return events;
             // Back to the program at least every two minutes: when the clock has been
             // set back, the clock and the blanker work out their due times afresh.
-            timeout = int(left > MAX_SLEEP_MS ? MAX_SLEEP_MS : left);
+            due = std::min(deadline_ms, now + MAX_SLEEP_MS);
         }
-        const int held = held_input_wait_ms();
-        const bool hold_first = held >= 0 && (timeout < 0 || held < timeout);
-        if (hold_first) timeout = held;
-        // The terminal, the wake pipe (poll passes over a descriptor of -1) and the
-        // program's own descriptors.
-        static std::vector<struct pollfd> fds; // kept, so that a wait allocates nothing
-        fds.assign({{STDIN_FILENO, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}});
-        for (int fd : watched_descriptors) fds.push_back({fd, POLLIN, 0});
-        const int ready = poll(fds.data(), nfds_t(fds.size()), timeout);
-        woken = ready > 0 && (fds[1].revents & POLLIN);
-        if (ready > 0 && fds[0].revents) {
+        // The terminal, the wake pipe and the program's own descriptors.
+        const WaitFound found =
+            wait_readable_or_due(STDIN_FILENO, signal_wake_fd(), watched_descriptors,
+                                 watched_generation, due, held_input_wait_ms(), ready_descriptors);
+        woken = found.woken;
+        if (found.terminal) {
             // Hung up, or input ended with SIGHUP ignored: nothing will ever come.
             if (read_terminal_bytes(STDIN_FILENO) == TerminalRead::gone) end_by_signal(SIGHUP);
             keep_crash_shape_current();
         }
-        for (size_t k = 2; ready > 0 && k < fds.size(); ++k)
-            if (fds[k].revents) ready_descriptors.push_back(fds[k].fd);
         // The program reads its own descriptors; what the terminal brought goes with them.
         if (!ready_descriptors.empty()) {
             if (!handle_signals(woken)) take_input(events);
@@ -338,7 +332,7 @@ std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
         // Slept to the deadline, or as long as it seemed: the program works out its due
         // times afresh, which also catches a clock set back meanwhile. (A sleep that only
         // waited out held-back bytes goes on: they go as they are now.)
-        if (ready == 0 && !hold_first) return events;
+        if (found.due) return events;
     }
 }
 
@@ -355,6 +349,7 @@ void NcursesTerminal::set_mouse_reporting(bool on) {
 void NcursesTerminal::restore() {
     if (!opened) return;
     remove_signal_handlers();
+    close_input_wait();
     switch_mouse_reporting(false);
     output_finish();
     restore_terminal_modes();

@@ -32,8 +32,20 @@ struct Terminal {
     // terminal; the terminal only polls them and never reads them. Each wait leaves in
     // ready_descriptors those it found readable (empty when none), for the program to
     // read.
+    // Changed through watch_descriptor and unwatch_descriptor, which count the changes, so
+    // that a wait notices a descriptor closed and opened again under the same number.
     std::vector<int> watched_descriptors;
     std::vector<int> ready_descriptors;
+    unsigned watched_generation = 0;
+    void watch_descriptor(int fd) {
+        watched_descriptors.push_back(fd);
+        ++watched_generation;
+    }
+    // Before the descriptor is closed.
+    void unwatch_descriptor(int fd) {
+        std::erase(watched_descriptors, fd);
+        ++watched_generation;
+    }
     // Wall clock in milliseconds since the epoch.
     virtual int64_t now_ms() = 0;
 
