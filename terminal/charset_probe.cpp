@@ -24,9 +24,9 @@ int64_t monotonic_ms() {
 
 ProbedCharset probe_terminal_charset(int timeout_ms) {
     const char* cup = tigetstr("cup");
-    if (!cup || cup == (const char*)-1 || LINES < 1) return ProbedCharset::unknown;
+    if (!cup || cup == (const char*)-1 || terminal_lines() < 1) return ProbedCharset::unknown;
     const int reports_before = terminal_replies.reports;
-    std::string probe = tiparm(cup, LINES - 1, 0);
+    std::string probe = tiparm(cup, terminal_lines() - 1, 0);
     probe += "\xC3\xA9\033[6n"; // é, then: where is the cursor?
     output_send_now(probe);
     const int64_t deadline = monotonic_ms() + timeout_ms;

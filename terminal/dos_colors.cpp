@@ -84,11 +84,3 @@ DosLook dos_look(ColorMode mode, uint8_t attr) {
     }
     return look;
 }
-
-void apply_dos_colors(ColorMode mode) {
-    if (mode == ColorMode::mono) return;
-    // Pair 0 is light grey on black rather than the terminal's own default colors. No
-    // other pair is defined: the cells' colors go out as the writer's own sequences, and
-    // ncurses draws only the size notice, in pair 0.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-}

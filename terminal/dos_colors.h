@@ -29,7 +29,7 @@ constexpr int dos_to_ansi(int dos) {
 }
 
 // How one attribute looks in a mode: the color pair and its colors (pair 0 is light grey
-// on black, set up by apply_dos_colors), and the video attributes.
+// on black), and the video attributes.
 struct DosLook {
     int pair = 0;
     int fg = 7, bg = 0; // ANSI colors of the pair
@@ -39,7 +39,3 @@ struct DosLook {
     bool blank = false; // nothing of the character shows: draw a space
 };
 DosLook dos_look(ColorMode mode, uint8_t attr);
-
-// Sets ncurses' pair 0 to light grey on black on the current screen (colors started); the
-// pair numbers of the looks are the mode's pairs, which ncurses needs none of.
-void apply_dos_colors(ColorMode mode);

@@ -1,4 +1,4 @@
-// Turning what ncurses reads from the terminal into the program's input: BIOS key codes
+// Turning what is read from the terminal into the program's input: BIOS key codes
 // for the keyboard buffer, and mouse presses and pointer moves for the mouse driver.
 // A pure function of the items read in one go, so that it can be tested by tables.
 #pragma once
@@ -17,11 +17,12 @@ struct KeypadLayout {
 };
 extern KeypadLayout keypad_layout;
 
-// One result of wget_wch, or one mouse report taken with getmouse.
+// One item of what was read: a character, a key the terminal's key table named, or a mouse
+// report.
 struct TermInput {
     enum Kind : uint8_t { character, keypad, mouse } kind = character;
     uint32_t value = 0;            // the character, or the KEY_* code of a keypad key
-    std::string name;              // keyname() of a keypad key beyond KEY_MAX ("kUP5"), else empty
+    std::string name;              // a keypad key beyond KEY_MAX: its name ("kUP5"), else empty
     int col = 0, row = 0;          // mouse: the cell, 0-based
     unsigned long mouse_state = 0; // mouse: the report's bstate
 };
@@ -29,7 +30,8 @@ struct TermInput {
 // The key code of a character read from the terminal (control characters, printable
 // ASCII, and other characters as a code page 437 character above 126); 0 for none.
 uint16_t character_key_code(uint32_t ch);
-// The key code of an ncurses keypad key; name is keyname() for codes beyond KEY_MAX.
+// The key code of a keypad key (a curses key code); name is the key's name for codes beyond
+// KEY_MAX.
 // alt asks for the key held with Alt. 0 for keys the program has no code for.
 uint16_t keypad_key_code(int key, const std::string& name, bool alt = false);
 

@@ -1,5 +1,5 @@
 // The pieces of the real terminal, one concern per file; only ncurses_terminal.cpp puts
-// them together. All of them work on ncurses' current screen.
+// them together. All of them work on the terminal description in use (setupterm's).
 #pragma once
 #include "terminal/cells.h"
 #include "terminal/dos_colors.h"
@@ -11,17 +11,16 @@
 // output.cpp: presenting the cell buffer.
 // Answers the mode taken: bright_sgr becomes ansi8 where the colors are not plain SGR.
 ColorMode output_start(ColorMode mode);
-// Runs call, an ncurses call that writes (keypad() sends the set-up ncurses has kept so
-// far), with what it writes held back for the head of the writer's first bytes.
-void output_hold_ncurses(void (*call)());
-// Sends bytes at once, after what ncurses' set-up has left held back.
+// The terminal's set-up from its description (alternate screen, scrolling region, the
+// keys' modes, colors reset), held back for the head of the writer's next bytes: at
+// start, and again when the program comes back from a suspend.
+void output_hold_setup();
+// Sends bytes at once, after the set-up held back.
 void output_send_now(const std::string& bytes);
 // After the terminal's answers have been read: the crash handler's bytes for the cursor's
 // shape follow what the terminal reported.
 void keep_crash_shape_current();
-// Takes every copy of bytes out of what ncurses' set-up has left held back.
-void output_drop_held(const std::string& bytes);
-// Hands ncurses the cells that changed since the last call (all of them after
+// Sends the cells that changed since the last call (all of them after
 // output_invalidate), places and shapes the cursor, and sends it all in one update.
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape);
 void output_invalidate();
@@ -32,12 +31,13 @@ extern long output_rows_walked;
 #endif
 // Shows only the given lines at the top left, on a cleared screen, cursor hidden.
 void output_show_lines(const std::vector<std::string>& lines);
-// Puts the cursor's shape and visibility back, and clears the screen where the terminal
-// has no alternate screen to leave.
+// Gives the screen back: the cursor's shape and visibility, the attributes and colors,
+// the cursor on the bottom line, the normal screen (or a cleared one where the terminal
+// has no alternate screen to leave), the keys' normal modes.
 void output_finish();
-// The bytes that give the terminal back after a crash, when ncurses can no longer be
-// called: leave the alternate screen, normal cursor, plain attributes, no mouse reports
-// (a field's cursor shape is undone by set_crash_shape_reset's bytes).
+// The bytes that give the terminal back after a crash, when nothing else can be called:
+// leave the alternate screen, normal cursor, plain attributes, no mouse reports (a
+// field's cursor shape is undone by set_crash_shape_reset's bytes).
 std::string output_emergency_reset();
 
 // resize.cpp: the terminal's size.
@@ -48,10 +48,13 @@ constexpr int NEEDED_ROWS = SCREEN_ROWS - 1;
 // Before the screen is set up: a terminal that reports its size is taken at its word, and
 // LINES and COLUMNS don't count (so that resizes are followed); one that reports 0x0 has
 // no size, and then LINES and COLUMNS count, and after them the description's lines and
-// cols, as ncurses has it.
+// cols, as curses programs have it (and 24x80 where nothing says).
 void choose_size_source();
-// Asks the terminal for its size and tells ncurses when it has changed; true on a change.
+// Asks the terminal for its size and keeps it when it has changed; true on a change.
 bool follow_terminal_size();
+// The terminal's size as last taken.
+int terminal_lines();
+int terminal_cols();
 bool terminal_size_ok();
 // How many of the screen's top rows are left off the terminal: 1 on a terminal of 24 rows,
 // else 0. Screen row r shows on terminal row r minus this.
@@ -60,9 +63,14 @@ int rows_left_off();
 std::vector<std::string> size_notice(int cols, int rows, bool at_start);
 
 // signals.cpp: termination, crash and resize signals.
-// Keeps the terminal's modes from before ncurses changes them, for the crash handler.
+// Keeps the terminal's modes as the program found them: given back at every way out,
+// the crash handler's too.
 void save_terminal_modes();
-// Installed after ncurses has set up its own; reset holds the emergency reset bytes.
+// The program's modes (raw, no echo, no output translation), from those kept.
+void set_program_modes();
+// The modes kept, given back (at the end and for a suspend).
+void restore_terminal_modes();
+// reset holds the emergency reset bytes.
 void install_signal_handlers(const std::string& reset);
 // The bytes that give the terminal its own cursor shape back after a crash, kept while a
 // field's shape is on the terminal (empty: none to send).

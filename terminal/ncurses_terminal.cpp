@@ -1,6 +1,7 @@
-// The real terminal: starts and ends curses, presents the cells, waits for input, and
-// handles resizes, suspends and ending signals. Each of those is done by its own file;
-// this one puts them together behind the terminal seam.
+// The real terminal: reads its description, sets its modes up and gives them back,
+// presents the cells, waits for input, and handles resizes, suspends and ending signals.
+// Each of those is done by its own file; this one puts them together behind the terminal
+// seam.
 #include "terminal/ncurses_terminal.h"
 
 #include "terminal/input_wait.h"
@@ -40,7 +41,7 @@ class NcursesTerminal final : public Terminal {
     int row_count() override { return start_rows; }
     void restore() override;
     void act_on_signals() override;
-    bool is_open() const { return screen != nullptr; }
+    bool is_open() const { return opened; }
 
   private:
     // Takes what has arrived and adds what the program is to have to events; true when
@@ -58,7 +59,7 @@ class NcursesTerminal final : public Terminal {
     bool escape_at_start = false;
     bool too_small = false;
 
-    SCREEN* screen = nullptr;
+    bool opened = false;
     ColorMode mode = ColorMode::mono;
     int colors = 0;
     int start_rows = SCREEN_ROWS;
@@ -76,6 +77,25 @@ constexpr int64_t MAX_SLEEP_MS = 120000;
 
 void restore_at_exit() {
     if (the_terminal.is_open()) the_terminal.restore();
+}
+
+// The colors and color pairs the description gives, where it can set colors at all.
+bool described_color_setting() {
+    auto has = [](const char* name) {
+        const char* value = tigetstr(name);
+        return value && value != (const char*)-1 && *value;
+    };
+    return (has("setaf") && has("setab")) || (has("setf") && has("setb")) || has("scp");
+}
+
+int described_colors() {
+    const int colors = tigetnum("colors");
+    return colors > 0 && tigetnum("pairs") > 0 && described_color_setting() ? colors : 0;
+}
+
+int described_pairs() {
+    const int pairs = tigetnum("pairs");
+    return pairs > 0 && described_colors() > 0 ? pairs : 0;
 }
 
 // How long the terminal may take to say how it draws, before the first screen.
@@ -125,6 +145,7 @@ bool NcursesTerminal::open() {
     const char* term = std::getenv("TERM");
     if (!term) return refuse("the terminal type is not set (TERM is unset)");
     if (!*term) return refuse("the terminal type is not set (TERM is empty)");
+    // The description, read once and kept for the program's life.
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK)
         return refuse(status == -1 ? "no terminal description database found"
@@ -132,29 +153,28 @@ bool NcursesTerminal::open() {
                       term);
     const char* cup = tigetstr("cup");
     const bool addressable = cup && cup != (const char*)-1 && *cup;
-    del_curterm(cur_term);
-    if (!addressable) return refuse("the terminal cannot place the cursor", term);
+    if (!addressable) {
+        del_curterm(cur_term);
+        return refuse("the terminal cannot place the cursor", term);
+    }
 
     const bool ask_charset = choose_locale();
     save_terminal_modes();
     choose_size_source();
-    screen = newterm(term, stdout, stdin);
-    if (!screen) return refuse("the terminal could not be set up", term);
-    set_term(screen);
+    set_program_modes();
+    opened = true;
     std::atexit(restore_at_exit);
 
-    output_hold_ncurses(set_keypad_mode);
-    if (keypad_stays_numeric()) output_drop_held(APPLICATION_KEYPAD);
+    output_hold_setup();
     set_terminal_input_modes();
     if (ask_charset) follow_probed_charset();
-    const bool color = has_colors() && start_color() == OK;
-    mode = choose_color_mode(color ? COLORS : 0, color ? COLOR_PAIRS : 0,
+    mode = choose_color_mode(described_colors(), described_pairs(),
                              [](const char* name) -> const char* { return std::getenv(name); });
     mode = output_start(mode);
     colors = mode == ColorMode::mono         ? 0
              : mode == ColorMode::ansi8      ? 8
              : mode == ColorMode::bright_sgr ? 16
-                                             : COLORS;
+                                             : described_colors();
     mouse_capable = terminal_reports_mouse();
     install_signal_handlers(output_emergency_reset());
 
@@ -170,13 +190,14 @@ bool NcursesTerminal::open() {
             return refuse("the terminal is smaller than 80x24");
         }
     }
-    start_rows = LINES < SCREEN_ROWS ? SCREEN_ROWS : LINES; // the screen has 25 rows on 24 too
+    // The screen has 25 rows on 24 too.
+    start_rows = terminal_lines() < SCREEN_ROWS ? SCREEN_ROWS : terminal_lines();
     return true;
 }
 
 void NcursesTerminal::show() {
     if (too_small) {
-        output_show_lines(size_notice(COLS, LINES, waiting_at_start));
+        output_show_lines(size_notice(terminal_cols(), terminal_lines(), waiting_at_start));
     } else if (cells) {
         output_present(cells, cursor_col, cursor_row, shape);
     }
@@ -206,8 +227,6 @@ bool is_repaint_key(const InputEvent& e) {
 
 void NcursesTerminal::repaint() {
     output_invalidate();
-    werase(stdscr);
-    clearok(curscr, TRUE);
     show();
 }
 
@@ -237,23 +256,20 @@ void NcursesTerminal::suspend() {
     const bool mouse = mouse_reporting_on();
     switch_mouse_reporting(false);
     output_finish();
-    endwin();
-    std::fflush(stdout);
+    restore_terminal_modes();
     stop_now();
-    // Continued: ncurses puts its modes back at the next update.
+    // Continued: the program's modes and the terminal's set-up again, sent with the
+    // screen painted afresh.
+    set_program_modes();
     follow_terminal_size();
     too_small = !terminal_size_ok();
     output_invalidate();
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    output_hold_setup();
     if (too_small || cells) {
         show();
     } else {
-        wnoutrefresh(stdscr);
-        doupdate();
+        output_send_now({});
     }
-    // The keypad's and cursor keys' modes again: ncurses leaves them as endwin did.
-    output_send_now(keypad_mode_bytes());
     if (mouse) switch_mouse_reporting(true);
 }
 
@@ -331,15 +347,13 @@ void NcursesTerminal::set_mouse_reporting(bool on) {
 }
 
 void NcursesTerminal::restore() {
-    if (!screen) return;
+    if (!opened) return;
     remove_signal_handlers();
     close_input_wait();
     switch_mouse_reporting(false);
     output_finish();
-    endwin();
-    std::fflush(stdout);
-    delscreen(screen);
-    screen = nullptr;
+    restore_terminal_modes();
+    opened = false;
 }
 
 } // namespace

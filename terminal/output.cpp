@@ -4,6 +4,7 @@
 #include "terminal/cp437.h"
 #include "terminal/narrow_glyphs.h"
 #include "terminal/ncurses_parts.h"
+#include "terminal/terminal_input.h"
 #include "terminal/terminal_replies.h"
 #include "terminal/utf8_cells.h"
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 // The cells are sent by our own writer rather than through ncurses' refresh: ncurses
@@ -30,7 +32,8 @@
 // small change such as one typed character. The writer diffs the cell buffer against what
 // the terminal shows, keeps track of the terminal's cursor and attributes, and picks the
 // shortest cursor move and attribute change from the terminal's own description.
-// ncurses still sets the terminal up, names its keys, and draws the size notice.
+// The set-up and teardown strings come from the same description, and go out with the
+// first screen and the last bytes.
 
 namespace {
 
@@ -135,9 +138,11 @@ std::string locale_bytes(char32_t ch) {
 }
 
 void expand_caps();
+void read_padding();
 void forget_pen_changes();
 
 void read_caps() {
+    read_padding();
     caps.cup = string_cap("cup");
     caps.hpa = string_cap("hpa");
     caps.cuf = string_cap("cuf");
@@ -186,19 +191,73 @@ int digits(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
 }
 
-// A capability as the terminal takes it: through tputs, which turns its padding marks
-// into what the terminal's speed asks for, as ncurses itself would send them.
-std::string* tputs_target;
-int tputs_append(int ch) {
-    *tputs_target += char(ch);
-    return ch;
+// Padding, as a terminal without flow control at this line speed needs it: the marks
+// $<n> of a capability become pad characters there, and only there (or where the mark
+// says the padding is needed anyway, $<n/>). Worked out once from the description and
+// the terminal's output speed.
+struct Padding {
+    bool normal = false; // the marks are honoured
+    long baud = 0;
+    char pad = 0; // the pad character; none where the description says so
+    bool none = false;
+} padding;
+
+long baud_of(speed_t speed) {
+    static const struct {
+        speed_t speed;
+        long baud;
+    } speeds[] = {{B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
+                  {B150, 150},       {B200, 200},       {B300, 300},       {B600, 600},
+                  {B1200, 1200},     {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
+                  {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+                  {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+    for (const auto& s : speeds)
+        if (s.speed == speed) return s.baud;
+    return 0;
 }
 
+void read_padding() {
+    struct termios modes;
+    padding = Padding{};
+    padding.baud = tcgetattr(STDOUT_FILENO, &modes) == 0 ? baud_of(cfgetospeed(&modes)) : 0;
+    const int pb = tigetnum("pb");
+    padding.normal = tigetflag("xon") != 1 && pb != 0 && padding.baud >= pb;
+    const char* pad = string_cap("pad");
+    padding.pad = pad ? pad[0] : 0;
+    padding.none = tigetflag("npc") == 1;
+}
+
+// A capability as the terminal takes it: its padding marks turned into pad characters
+// where they are needed (see Padding) and taken out elsewhere.
 std::string expand(const char* cap) {
     std::string out;
     if (!cap) return out;
-    tputs_target = &out;
-    tputs(cap, 1, tputs_append);
+    for (const char* p = cap; *p; ++p) {
+        if (p[0] != '$' || p[1] != '<') {
+            out += *p;
+            continue;
+        }
+        // $< tenths of milliseconds as n[.m], then * and / in either order, and >.
+        const char* q = p + 2;
+        long tenths = 0;
+        bool digits = false;
+        for (; *q >= '0' && *q <= '9'; ++q, digits = true) tenths = tenths * 10 + (*q - '0');
+        tenths *= 10;
+        if (*q == '.') {
+            ++q;
+            if (*q >= '0' && *q <= '9') tenths += *q++ - '0', digits = true;
+            while (*q >= '0' && *q <= '9') ++q;
+        }
+        bool mandatory = false;
+        while (*q == '*' || *q == '/') mandatory |= *q++ == '/';
+        if (*q != '>' || !digits) {
+            out += *p; // no padding mark: the bytes as they are
+            continue;
+        }
+        if ((padding.normal || mandatory) && !padding.none && padding.baud > 0)
+            out.append(size_t(tenths * padding.baud / (9 * 10000)), padding.pad);
+        p = q;
+    }
     return out;
 }
 
@@ -641,11 +700,12 @@ void set_cursor_state(std::string& out, CursorState state) {
     }
 }
 
-// What ncurses wrote while the terminal was set up, not sent yet: it goes out at the head
-// of the first bytes the writer sends, so that the first screen is one write.
+// The terminal's set-up, not sent yet: it goes out at the head of the first bytes the
+// writer sends, so that the first screen is one write.
 std::string held_setup;
 
-// Sends everything in one write; ncurses' own buffered output has gone out before.
+// Sends everything in one write; what went through stdio (the mouse's switch) has gone
+// out before.
 void send(std::string_view out) {
     std::fflush(stdout);
     if (!held_setup.empty()) {
@@ -666,59 +726,6 @@ void send(std::string_view out) {
         p += n;
         left -= size_t(n);
     }
-}
-
-// What ncurses writes during call, taken in rather than written: fd 1 is a pipe
-// meanwhile. False when no pipe could be had; call has then written as it went.
-bool take_ncurses_output(std::string& out, void (*call)()) {
-    std::fflush(stdout);
-    int pipe_fds[2];
-    const int saved = dup(STDOUT_FILENO);
-    if (saved < 0 || pipe(pipe_fds) != 0) {
-        if (saved >= 0) close(saved);
-        call();
-        return false;
-    }
-    // Room for all of it: the pipe is read only when ncurses is done with it.
-    (void)fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[1]);
-    call();
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        out.append(buffer, size_t(n));
-    }
-    close(pipe_fds[0]);
-    return true;
-}
-
-void ncurses_update() {
-    doupdate();
-}
-
-// ncurses' update, taken in rather than written. Its clear of the screen is left out,
-// since a full repaint clears the screen in the reset colors itself: on a terminal
-// without back-color erase ncurses would clear with 2000 spaces in the light grey on
-// black of its pair 0, which the cells then paint over.
-void take_ncurses_update(std::string& out) {
-    clearok(curscr, FALSE);
-    clearok(newscr, FALSE);
-    clearok(stdscr, FALSE);
-    wnoutrefresh(stdscr);
-    // After endwin (a resume) ncurses sets the terminal's modes again on fd 1 in this
-    // update, which must then be the terminal itself.
-    if (isendwin()) {
-        std::fflush(stdout);
-        doupdate();
-        return;
-    }
-    take_ncurses_output(out, ncurses_update);
 }
 
 #ifdef TAMSETUP_WRITER_COUNTS
@@ -796,30 +803,30 @@ ColorMode output_start(ColorMode mode) {
     if (mode == ColorMode::bright_sgr && !caps.ansi_sgr) mode = ColorMode::ansi8;
     color_mode = mode;
     build_looks();
-    apply_dos_colors(mode == ColorMode::bright_sgr ? ColorMode::ansi8 : mode);
-    // ncurses keeps its own idea of the screen blank and its cursor where it is, so that
-    // its updates (which flush its mode changes) send nothing that moves or draws. Its
-    // first update, with the modes it sets up, goes out with the first screen.
-    leaveok(stdscr, TRUE);
-    scrollok(stdscr, FALSE);
-    idlok(stdscr, FALSE);
-    typeahead(-1); // an update is never put off for input: no poll of the keyboard first
-    werase(stdscr);
+    // The terminal's own colors as they were, before any of ours.
+    if (mode != ColorMode::mono) put_cap(held_setup, string_cap("op"));
     forget_terminal();
     return mode;
 }
 
-void output_hold_ncurses(void (*call)()) {
-    take_ncurses_output(held_setup, call);
+void output_hold_setup() {
+    // The character sets ready (G1 the line-drawing set, where the description says so),
+    // the alternate screen, a scrolling region of the whole screen (whatever a program
+    // before left), no insert mode, automatic margins as the writer expects them, the
+    // cursor and keypad keys' application modes, and the eighth bit of input kept.
+    const char* const caps_in_order[] = {"enacs", "smcup"};
+    for (const char* name : caps_in_order) put_cap(held_setup, string_cap(name));
+    if (const char* csr = string_cap("csr"))
+        put_cap(held_setup, tiparm(csr, 0, terminal_lines() - 1));
+    put_cap(held_setup, string_cap("rmir"));
+    put_cap(held_setup, string_cap("smam"));
+    held_setup += keypad_mode_bytes();
+    put_cap(held_setup, string_cap("smm"));
+    if (color_mode != ColorMode::mono) put_cap(held_setup, string_cap("op"));
 }
 
 void output_send_now(const std::string& bytes) {
     send(bytes);
-}
-
-void output_drop_held(const std::string& bytes) {
-    for (size_t at; !bytes.empty() && (at = held_setup.find(bytes)) != std::string::npos;)
-        held_setup.erase(at, bytes.size());
 }
 
 void output_invalidate() {
@@ -833,14 +840,6 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     if (rows_left_off() != rows_off) {
         rows_off = rows_left_off();
         shown_valid = false;
-    }
-    if (is_wintouched(stdscr) || !shown_valid) {
-        // What ncurses still has to send (its modes at start or after a resume) goes out
-        // first, so that no later refresh of its own overwrites the cells.
-        std::string modes;
-        take_ncurses_update(modes);
-        out.put(modes);
-        forget_terminal();
     }
     if (!shown_valid) {
         // A full repaint starts from a cleared screen in the reset attributes.
@@ -877,21 +876,23 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
 }
 
 void output_show_lines(const std::vector<std::string>& text) {
-    // The notice goes through ncurses, which then knows what the terminal shows.
-    // On a cleared terminal, whatever ncurses believes it shows: no cell of the screen
-    // before stays beside the notice.
+    // On a cleared terminal, in light grey on black where there are colors: no cell of
+    // the screen before stays beside the notice.
     std::string out;
     set_cursor_state(out, CursorState::hidden);
     if (!caps.utf8 && alternate != Alternate::off) put_cap(out, caps.rmacs);
     put_cap(out, caps.sgr0);
+    if (color_mode != ColorMode::mono) {
+        if (caps.setaf) put_cap(out, tiparm(caps.setaf, 7));
+        if (caps.setab) put_cap(out, tiparm(caps.setab, 0));
+    }
     put_cap(out, caps.clear);
+    const int cols = terminal_cols();
+    for (size_t i = 0; i < text.size() && int(i) < terminal_lines(); ++i) {
+        if (i > 0) put_cap(out, tiparm(caps.cup, int(i), 0));
+        out.append(text[i], 0, size_t(cols > 0 ? cols : 0));
+    }
     send(out);
-    werase(stdscr);
-    for (size_t i = 0; i < text.size() && int(i) < LINES; ++i)
-        mvwaddnstr(stdscr, int(i), 0, text[i].c_str(), COLS);
-    clearok(curscr, TRUE);
-    wnoutrefresh(stdscr);
-    doupdate();
     output_invalidate();
 }
 
@@ -905,6 +906,14 @@ void output_finish() {
         // No alternate screen (the Linux console): leave a clear screen, cursor home.
         put_cap(out, caps.clear);
     }
+    // The terminal's own colors, the cursor on the bottom line cleared, the normal screen,
+    // and the cursor and keypad keys in their normal mode.
+    if (color_mode != ColorMode::mono) put_cap(out, string_cap("op"));
+    put_cap(out, tiparm(caps.cup, terminal_lines() - 1, 0));
+    put_cap(out, string_cap("el"));
+    put_cap(out, string_cap("rmcup"));
+    put_cap(out, caps.cr);
+    put_cap(out, string_cap("rmkx"));
     send(out);
     cursor_state = CursorState::unknown;
     forget_terminal();

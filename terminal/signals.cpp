@@ -93,6 +93,29 @@ void save_terminal_modes() {
     termios_saved = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
 }
 
+void set_program_modes() {
+    if (!termios_saved) return;
+    struct termios modes = saved_termios;
+    // Raw: Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S arrive as characters, each byte at once,
+    // nothing echoed; Enter arrives as the carriage return it sends, and a line feed goes
+    // out as it is, with no carriage return added.
+    modes.c_lflag &= tcflag_t(~(ICANON | ISIG | IEXTEN | ECHO | ECHONL));
+    modes.c_iflag &= tcflag_t(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR));
+    modes.c_oflag &= tcflag_t(~ONLCR);
+    // What is typed stays queued when a signal comes.
+    modes.c_lflag |= NOFLSH;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    while (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+    }
+}
+
+void restore_terminal_modes() {
+    if (!termios_saved) return;
+    while (tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios) != 0 && errno == EINTR) {
+    }
+}
+
 void install_signal_handlers(const std::string& reset) {
     open_wake_pipe();
     crash_reset_length = reset.size() < sizeof crash_reset ? reset.size() : 0;

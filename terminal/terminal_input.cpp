@@ -1,8 +1,9 @@
-// Reading the terminal: the input modes set through curses, one read of all that has
-// arrived, the keys named from the description's table, and a started sequence held back
-// for its rest. Decoding what was read is key_decoder.cpp's.
+// Reading the terminal: one read of all that has arrived, the keys named from the
+// description's table, and a started sequence held back for its rest. Decoding what was
+// read is key_decoder.cpp's.
 #include "terminal/terminal_input.h"
 
+#include "terminal/key_table.h"
 #include "terminal/terminal_replies.h"
 
 #include <cerrno>
@@ -31,11 +32,10 @@ constexpr int ESCAPE_REST_MS = 25;
 // waiting, since a key typed meanwhile comes after the reply's bytes.
 constexpr int REPLY_REST_MS = 500;
 
-// ncurses switches the terminal to application cursor keys (ESC O A), and terminfo
-// names only those; terminals that ignore the switch send ESC [ A. And Home, End and the
-// first function keys have other spellings on other terminals (the Linux console, rxvt,
-// screen, tmux). Accept all of them, where the terminal's own description leaves the
-// sequence free.
+// The terminal is switched to application cursor keys (ESC O A, the description's smkx),
+// and terminfo names only those; terminals that ignore the switch send ESC [ A. And Home, End and
+// the first function keys have other spellings on other terminals (the Linux console, rxvt, screen,
+// tmux). Accept all of them, where the terminal's own description leaves the sequence free.
 void accept_other_spellings() {
     static const char* const caps[] = {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend"};
     for (const char* cap : caps) {
@@ -43,8 +43,8 @@ void accept_other_spellings() {
         if (!seq || seq == (const char*)-1 || std::strlen(seq) != 3) continue;
         if (seq[0] != '\033' || seq[1] != 'O') continue;
         const char normal[] = {'\033', '[', seq[2], 0};
-        const int code = key_defined(seq);
-        if (code > 0 && key_defined(normal) == 0) define_key(normal, code);
+        const int code = key_table_lookup(seq, 3);
+        if (code > 0 && key_table_lookup(normal, 3) == 0) define_table_key(normal, code);
     }
     struct Spelling {
         const char* seq;
@@ -62,7 +62,7 @@ void accept_other_spellings() {
         {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
     };
     for (const Spelling& s : spellings)
-        if (key_defined(s.seq) == 0) define_key(s.seq, s.key);
+        if (key_table_lookup(s.seq, std::strlen(s.seq)) == 0) define_table_key(s.seq, s.key);
 }
 
 bool names_sequence(const char* cap, const char* seq) {
@@ -70,12 +70,12 @@ bool names_sequence(const char* cap, const char* seq) {
     return value && value != (const char*)-1 && std::strcmp(value, seq) == 0;
 }
 
-// The keypad stays in its application mode (the description's smkx, sent by keypad()),
+// The keypad stays in its application mode (the description's smkx, sent at start),
 // the only mode in which its keys can be told from the main keys: ESC O p ... y, ESC O j
 // ... o and, on some terminals, ESC O X and ESC O P ... S. Descriptions name some of these
-// as keys of their own (KEY_A1 for keypad 7, kpADD, kpZRO), and ncurses would hand them
-// over as cursor keys or as codes that mean nothing here; so their definitions are taken
-// out, the bytes reach the decoder, and it gives the keypad's own key codes.
+// as keys of their own (KEY_A1 for keypad 7, kpADD, kpZRO), which would make them cursor
+// keys or codes that mean nothing here; so their definitions are taken out, the bytes
+// reach the decoder, and it gives the keypad's own key codes.
 void claim_keypad() {
     keypad_layout.pf_keys_on_keypad =
         names_sequence("kpNUM", "\033OP") || names_sequence("kpDIV", "\033OQ") ||
@@ -85,29 +85,42 @@ void claim_keypad() {
     if (keypad_layout.pf_keys_on_keypad) finals += "PQRS";
     for (char final : finals) {
         const char seq[] = {'\033', 'O', final, 0};
-        if (key_defined(seq) != 0) define_key(seq, 0);
+        remove_table_key(seq);
     }
+}
+
+} // namespace
+
+namespace {
+
+int esc_delay_ms = ESC_DELAY_MS;
+
+// ESCDELAY in the environment is the user's own choice, read as curses programs read it:
+// a whole number of milliseconds (decimal, octal or hex); one that is no number leaves
+// the curses default of a second.
+int esc_delay_of(const char* env) {
+    if (!env) return ESC_DELAY_MS;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(env, &end, 0);
+    if (!*env || *end || errno != 0 || value < 0 || value >= INT_MAX) return 1000;
+    return int(value);
 }
 
 } // namespace
 
 void set_terminal_input_modes() {
     forget_found_keys();
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    // ESCDELAY in the environment is the user's own choice; ncurses reads it.
-    if (!std::getenv("ESCDELAY")) set_escdelay(ESC_DELAY_MS);
+    esc_delay_ms = esc_delay_of(std::getenv("ESCDELAY"));
+    // The description's keys; mouse reports are none of them and reach the decoder as
+    // they are (see mouse_reporting.cpp).
+    build_key_table();
     accept_other_spellings();
     claim_keypad();
-    // Mouse reports reach the decoder as they are (see mouse_reporting.cpp).
-    define_key(nullptr, KEY_MOUSE);
 }
 
-void set_keypad_mode() {
-    keypad(stdscr, TRUE);
+int escape_delay_ms() {
+    return esc_delay_ms;
 }
 
 bool keypad_stays_numeric() {
@@ -144,18 +157,18 @@ int64_t monotonic_ms() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// How long a started sequence may wait for its rest: ncurses' Esc delay (ESCDELAY in
-// the environment is the user's own choice) and a little more for a slow link, so a
-// lone Esc comes after about 50 ms.
+// How long a started sequence may wait for its rest: the Esc delay (ESCDELAY in the
+// environment is the user's own choice) and a little more for a slow link, so a lone Esc
+// comes after about 50 ms.
 int hold_ms() {
-    return held_reply ? REPLY_REST_MS : get_escdelay() + ESCAPE_REST_MS;
+    return held_reply ? REPLY_REST_MS : esc_delay_ms + ESCAPE_REST_MS;
 }
 
 // The key the terminal's description (and the spellings added above) gives a sequence
 // that starts at bytes: its length and code, or length 0 when it is no key's. partial
 // is set when the bytes run out inside what may still become a key.
-// The keys found lately, each by its whole sequence: ncurses' lookup walks its table of
-// keys once for every byte of a sequence, and a key is looked up twice each time it is
+// The keys found lately, each by its whole sequence: the table is searched once for
+// every byte of a sequence, and a key is looked up twice each time it is
 // pressed (whether the input is complete, then its items). A sequence that was found is
 // found again the same way while the definitions stay: every shorter start of it was only
 // the start of keys. Emptied when the definitions change.
@@ -183,7 +196,7 @@ size_t keypad_sequence(const unsigned char* bytes, size_t length, int& code, boo
     for (size_t n = 1; n <= length && n < sizeof seq; ++n) {
         seq[n - 1] = char(bytes[n - 1]);
         seq[n] = 0;
-        const int found = key_defined(seq);
+        const int found = key_table_lookup(seq, n);
         if (found > 0) {
             FoundKey& k = found_keys[next_found_key++ % std::size(found_keys)];
             k.length = uint8_t(n);
@@ -249,7 +262,7 @@ void items_of_pending(std::vector<TermInput>& items, size_t length) {
                 item.kind = TermInput::keypad;
                 item.value = uint32_t(code);
                 if (code > KEY_MAX) {
-                    const char* name = keyname(code);
+                    const char* name = key_table_name(code);
                     if (name) item.name = name;
                 }
                 items.push_back(item);

@@ -1,30 +1,29 @@
-// Reading the terminal: the input modes, one read of everything that has arrived, and
-// turning the bytes into items for the decoder. The bytes are read here rather than by
-// ncurses, which reads one byte at a time and polls between them; ncurses' table of the
-// terminal's key sequences still names the keys.
+// Reading the terminal: one read of everything that has arrived, and turning the bytes
+// into items for the decoder, the keys named by the table of the terminal's key sequences
+// (key_table.h).
 #pragma once
 #include "terminal/key_decoder.h"
 
 #include <string>
 #include <vector>
 
-// The keypad's application mode, in which ncurses names the cursor and function keys; it
-// sends what ncurses has kept of the terminal's set-up so far. First: ncurses reads the
-// description's keys when the mode is first set, over any defined before.
-void set_keypad_mode();
 // Terminals whose application keypad sends its own sequences (ESC O x ...) whatever
 // NumLock says, so that with NumLock off the keypad's arrows would type digits
 // (rxvt-unicode, st, mlterm, by their descriptions): their keypad is left in its numeric
 // mode, where NumLock on types digits and NumLock off sends the cursor keys. What sets the
-// application keypad (ESC =) is then taken out of what ncurses sends.
+// application keypad (ESC =) is then left out of the modes sent.
 bool keypad_stays_numeric();
 constexpr const char* APPLICATION_KEYPAD = "\033=";
-// The description's smkx, less ESC = where the keypad stays numeric: the modes to set
-// again when the program comes back from a suspend (ncurses' endwin sent rmkx).
+// The description's smkx, less ESC = where the keypad stays numeric: the cursor and
+// keypad keys' modes, set at start and again after a suspend.
 std::string keypad_mode_bytes();
-// Raw mode (Ctrl-C, Ctrl-Z and Ctrl-\ arrive as characters), no echo, the keys'
-// sequences named and a short Esc delay, on ncurses' current screen.
+// The keys' sequences named from the terminal description in use, and the Esc delay
+// (ESCDELAY, else a short one) read. (The terminal's own modes are signals.cpp's.)
 void set_terminal_input_modes();
+// How long a started escape sequence waits for its rest before its bytes go as they are
+// (a little more follows for a slow link): ESCDELAY's milliseconds when set, as curses
+// programs read it (a second when it is no number), else 25.
+int escape_delay_ms();
 
 enum class TerminalRead { data, nothing, gone };
 // One read of fd (which poll found readable) into the bytes not yet handed on: gone at

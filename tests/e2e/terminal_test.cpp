@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -38,10 +39,28 @@ bool shape_sent(const PtySession& s, const char* sequence) {
     return s.output().find(sequence) != std::string::npos;
 }
 
+// The cursor and keypad keys back in their normal modes: no application cursor keys
+// (DECCKM), and no application keypad (ESC =) after the last ESC >.
+void expect_keys_given_back(const std::string& out) {
+    const size_t application = out.rfind("\x1b[?1h");
+    if (application != std::string::npos) {
+        const size_t normal = out.rfind("\x1b[?1l");
+        EXPECT_TRUE(normal != std::string::npos && normal > application)
+            << "cursor keys left in their application mode";
+    }
+    const size_t keypad = out.rfind("\x1b=");
+    if (keypad != std::string::npos) {
+        const size_t numeric = out.rfind("\x1b>");
+        EXPECT_TRUE(numeric != std::string::npos && numeric > keypad)
+            << "keypad left in its application mode";
+    }
+}
+
 void expect_terminal_given_back(const PtySession& s) {
     EXPECT_FALSE(s.alt_screen()) << s.dump();
     EXPECT_FALSE(s.mouse_reporting());
     EXPECT_TRUE(s.cursor().visible);
+    expect_keys_given_back(s.output());
 }
 
 TEST(Terminal, ShowsAllCodePage437Characters) {
@@ -539,6 +558,45 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRedraws) {
     EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
     s.send("a");
     EXPECT_TRUE(s.wait_for_text_at(40, 9, "last 1E61")) << s.dump();
+}
+
+// A suspend under a shell with job control, as a user's Ctrl-Z from the shell's side (a
+// SIGTSTP): while the program is stopped the shell has its own modes, screen and keys
+// back; when it is continued in the foreground it takes the terminal again and redraws,
+// and at its end the modes are the shell's once more.
+TEST(Terminal, StoppedUnderAShellTheShellHasItsModesAndItsScreen) {
+    TempDir dir;
+    const std::string pid_file = dir.file("pid");
+    const std::string same = "[ \"$(stty -g)\" = \"$modes\" ] && echo ";
+    const std::string script =
+        "set -m; modes=$(stty -g); sh -c 'echo $$ > " + pid_file + "; exec " +
+        tool_path("screen_probe") + " " + EXIT_Q + "'; echo \"stopped=$?\"; " + same +
+        "stopped-modes-same; fg >/dev/null; echo \"ended=$?\"; " + same + "ended-modes-same";
+    PtySession s("/bin/sh", {"-c", script});
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    EXPECT_TRUE(s.alt_screen());
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    const size_t before = s.output().size();
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(s.wait_for_text("stopped=148")) << s.dump(); // 128 + SIGTSTP
+    EXPECT_TRUE(s.wait_for_text("stopped-modes-same")) << s.dump();
+    EXPECT_FALSE(s.alt_screen());
+    EXPECT_TRUE(s.cursor().visible);
+    expect_keys_given_back(s.output());
+    // Continued: the screen again, the keys in the modes the program reads them in.
+    ASSERT_TRUE(s.wait_until([&] { return s.alt_screen() && s.screen_contains("last none"); }))
+        << s.dump();
+    const std::string resumed = s.output().substr(before);
+    EXPECT_NE(resumed.find("\x1b[?1h", resumed.find("\x1b[?1049h")), std::string::npos)
+        << testing::PrintToString(resumed);
+    s.send("\x1bOA"); // Up, as the application cursor keys send it
+    EXPECT_TRUE(s.wait_for_text(last_key_text(0x4800))) << s.dump();
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_text("ended=0")) << s.dump();
+    EXPECT_TRUE(s.wait_for_text("ended-modes-same")) << s.dump();
+    expect_terminal_given_back(s);
 }
 
 // The real program, before the main screen: refusing a terminal and giving up at the

@@ -1,10 +1,11 @@
-// The output writer on a real ncurses screen in a pseudo-terminal: a frame that changes
+// The output writer on a real terminal description in a pseudo-terminal: a frame that changes
 // nothing writes nothing and walks no row, and one that changes cells walks their rows
 // alone and sends them.
 #include "terminal/ncurses_parts.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
+#include <term.h>
 
 #include <clocale>
 #include <cstring>
@@ -21,7 +22,7 @@ class Writer : public ::testing::Test {
     int master = -1, slave = -1, saved_stdout = -1;
     FILE* in = nullptr;
     FILE* out = nullptr;
-    SCREEN* screen = nullptr;
+    TERMINAL* description = nullptr;
     uint8_t cells[SCREEN_BYTES];
 
     void SetUp() override {
@@ -36,10 +37,10 @@ class Writer : public ::testing::Test {
         std::fflush(stdout);
         saved_stdout = dup(STDOUT_FILENO);
         dup2(slave, STDOUT_FILENO);
-        screen = newterm(term, out, in);
-        ASSERT_NE(screen, nullptr);
-        set_term(screen);
-        ASSERT_EQ(start_color(), OK);
+        int status = 0;
+        ASSERT_EQ(setupterm(term, slave, &status), OK);
+        description = cur_term;
+        choose_size_source();
         output_start(ColorMode::ansi16);
         for (int i = 0; i < SCREEN_CELLS; ++i) {
             cells[i * 2] = uint8_t('a' + i % 26);
@@ -47,10 +48,7 @@ class Writer : public ::testing::Test {
         }
     }
     void TearDown() override {
-        if (screen) {
-            endwin();
-            delscreen(screen);
-        }
+        if (description) del_curterm(description);
         std::fflush(stdout);
         if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
         if (in) fclose(in);

@@ -1,10 +1,13 @@
-// Byte strings as terminals send them, read through ncurses in a pseudo-terminal with the
-// program's own input modes, and decoded into the key codes and clicks the program sees.
+// Byte strings as terminals send them, read from a pseudo-terminal in raw mode with the
+// keys named from the terminal's description as the program names them, and decoded into
+// the key codes and clicks the program sees.
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_input.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
+#include <term.h>
+#include <termios.h>
 
 #include <chrono>
 #include <clocale>
@@ -16,14 +19,14 @@
 
 namespace {
 
-// An ncurses screen on the slave side of a pseudo-terminal; the test types into the
-// master side.
+// The terminal's description read for the slave side of a pseudo-terminal; the test
+// types into the master side.
 class PtyInput : public ::testing::Test {
   protected:
     int master = -1, slave = -1;
     FILE* in = nullptr;
     FILE* out = nullptr;
-    SCREEN* screen = nullptr;
+    TERMINAL* description = nullptr;
 
     void open_screen(const char* term) {
         std::setlocale(LC_ALL, "C.UTF-8"); // as the program chooses when no locale is set
@@ -31,12 +34,15 @@ class PtyInput : public ::testing::Test {
         ws.ws_row = 25;
         ws.ws_col = 80;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        struct termios modes;
+        ASSERT_EQ(tcgetattr(slave, &modes), 0);
+        cfmakeraw(&modes);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
         in = fdopen(dup(slave), "r");
         out = fdopen(dup(slave), "w");
-        screen = newterm(term, out, in);
-        ASSERT_NE(screen, nullptr);
-        set_term(screen);
-        set_keypad_mode();
+        int status = 0;
+        ASSERT_EQ(setupterm(term, slave, &status), OK) << term;
+        description = cur_term;
         set_terminal_input_modes();
     }
     void SetUp() override {
@@ -45,10 +51,7 @@ class PtyInput : public ::testing::Test {
     }
     void TearDown() override {
         forget_terminal_input();
-        if (screen) {
-            endwin();
-            delscreen(screen);
-        }
+        if (description) del_curterm(description);
         if (in) fclose(in);
         if (out) fclose(out);
         close(master);
@@ -204,10 +207,31 @@ TEST_F(PtyInput, HeldEscGoesAloneWhenItsTimeIsUpBeforeTheNextRead) {
 }
 
 TEST_F(PtyInput, LoneEscIsNotHeldBackLong) {
-    // ncurses waits this long after an Esc for the rest of a sequence; its default is a
-    // whole second.
-    EXPECT_LE(get_escdelay(), 50);
-    EXPECT_GT(get_escdelay(), 0);
+    // The wait after an Esc for the rest of a sequence; curses' default is a whole second.
+    EXPECT_LE(escape_delay_ms(), 50);
+    EXPECT_GT(escape_delay_ms(), 0);
+}
+
+// ESCDELAY is the user's own choice, read as curses programs read it.
+TEST_F(PtyInput, EscDelayFromTheEnvironment) {
+    const struct {
+        const char* value;
+        int ms;
+    } cases[] = {{"200", 200}, {"0", 0}, {"0x10", 16}, {"12ms", 1000}, {"", 1000}, {"-5", 1000}};
+    for (const auto& c : cases) {
+        setenv("ESCDELAY", c.value, 1);
+        set_terminal_input_modes();
+        EXPECT_EQ(escape_delay_ms(), c.ms) << c.value;
+    }
+    unsetenv("ESCDELAY");
+    set_terminal_input_modes();
+    EXPECT_EQ(escape_delay_ms(), 25);
+    setenv("ESCDELAY", "300", 1);
+    set_terminal_input_modes();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keys_of("\x1b"), std::vector<uint16_t>{0x011B});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    unsetenv("ESCDELAY");
 }
 
 TEST_F(PtyInput, MouseReportsBecomePresses) {
@@ -234,6 +258,20 @@ TEST_F(PtyInputX10, X10ReportsAndTmuxKeys) {
     EXPECT_EQ(keys_of("\x1b[1~"), std::vector<uint16_t>{0x4700});
     EXPECT_EQ(keys_of("\x1bOA"), std::vector<uint16_t>{0x4800});
     EXPECT_EQ(keys_of("\x1b[A"), std::vector<uint16_t>{0x4800});
+}
+
+// Ctrl-Del on rxvt-unicode, the first of its description's own keys.
+class PtyInputRxvt : public PtyInput {
+  protected:
+    void SetUp() override {
+        unsetenv("ESCDELAY");
+        open_screen("rxvt-unicode");
+    }
+};
+
+TEST_F(PtyInputRxvt, TheDescriptionsOwnKeysArrive) {
+    EXPECT_EQ(keys_of("\x1b[3^"), std::vector<uint16_t>{0x9300}); // Ctrl-Del
+    EXPECT_EQ(keys_of("\x1bOa"), std::vector<uint16_t>{0x8D00});  // Ctrl-Up
 }
 
 // A report cut off by a slow link, its last byte lost: once its wait is over it goes as

@@ -1,0 +1,146 @@
+// The terminal's set-up and teardown strings, read from real descriptions and sent by the
+// writer: they go out at the head of the first screen in its one write, the end gives the
+// keys' normal modes and the normal screen back, and padding marks become pad characters
+// only where the terminal needs them.
+#include "terminal/ncurses_parts.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+#include <term.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class SetUpStrings : public ::testing::Test {
+  protected:
+    int master = -1, slave = -1, saved_stdout = -1;
+    TERMINAL* description = nullptr;
+    uint8_t cells[SCREEN_BYTES];
+
+    void SetUp() override {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        struct winsize ws = {};
+        ws.ws_row = SCREEN_ROWS;
+        ws.ws_col = SCREEN_COLS;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        // The writer sends on fd 1, as the program has it.
+        std::fflush(stdout);
+        saved_stdout = dup(STDOUT_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        for (int i = 0; i < SCREEN_CELLS; ++i) {
+            cells[i * 2] = uint8_t('a' + i % 26);
+            cells[i * 2 + 1] = 0x07;
+        }
+    }
+    void TearDown() override {
+        if (description) del_curterm(description);
+        std::fflush(stdout);
+        if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
+        close(master);
+        close(slave);
+    }
+
+    // The description read and the writer started as the program starts them.
+    void start(const char* term, ColorMode mode) {
+        int status = 0;
+        ASSERT_EQ(setupterm(term, slave, &status), OK) << term;
+        description = cur_term;
+        choose_size_source();
+        output_hold_setup();
+        output_start(mode);
+    }
+
+    // What reached the terminal since the last call.
+    std::string written() {
+        std::string got;
+        struct pollfd p = {master, POLLIN, 0};
+        char buffer[8192];
+        while (poll(&p, 1, got.empty() ? 20 : 0) > 0) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, size_t(n));
+        }
+        return got;
+    }
+
+    std::string first_screen() {
+        output_present(cells, 0, 0, CursorShape::normal);
+        return written();
+    }
+};
+
+// The longest run of pad characters (NUL) in bytes.
+size_t longest_padding(const std::string& bytes) {
+    size_t longest = 0, run = 0;
+    for (char c : bytes) {
+        run = c == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(SetUpStrings, FirstScreenStartsWithTheSetUpAndTheEndGivesTheKeysBack) {
+    start("xterm-256color", ColorMode::ansi16);
+    const std::string first = first_screen();
+    // smcup, the scrolling region, rmir, smam, smkx, smm, the question for the cursor's
+    // style, op; then the writer's own.
+    const std::string setup = "\x1b[?1049h\x1b[22;0;0t\x1b[1;25r\x1b[4l\x1b[?7h\x1b[?1h\x1b="
+                              "\x1b[?1034h\x1bP$q q\x1b\\\x1b[39;49m";
+    EXPECT_EQ(first.substr(0, setup.size()), setup) << testing::PrintToString(first);
+    EXPECT_NE(first.find("abcdef"), std::string::npos);
+    EXPECT_EQ(longest_padding(first), 0u);
+    output_finish();
+    const std::string last = written();
+    // The keys' normal modes and the normal screen, after the cursor went to the bottom.
+    const size_t bottom = last.find("\x1b[25;1H");
+    ASSERT_NE(bottom, std::string::npos) << testing::PrintToString(last);
+    EXPECT_GT(last.find("\x1b[?1049l"), bottom);
+    EXPECT_GT(last.find("\x1b[?1l\x1b>"), last.find("\x1b[?1049l"));
+    EXPECT_NE(last.find("\x1b[?25h"), std::string::npos);
+    // Continued after a suspend: the set-up again, at the head of the repaint.
+    output_invalidate();
+    output_hold_setup();
+    const std::string again = first_screen();
+    const std::string resumed = "\x1b[?1049h\x1b[22;0;0t\x1b[1;25r\x1b[4l\x1b[?7h\x1b[?1h\x1b="
+                                "\x1b[?1034h\x1b[39;49m\x1b(B\x1b[m\x1b[H\x1b[2J";
+    EXPECT_EQ(again.substr(0, resumed.size()), resumed) << testing::PrintToString(again);
+}
+
+// A terminal with flow control (xon) takes no padding: vt100's sgr0 and clear carry marks.
+TEST_F(SetUpStrings, NoPaddingWhereTheTerminalHasFlowControl) {
+    start("vt100", ColorMode::mono);
+    const std::string first = first_screen();
+    EXPECT_EQ(first.substr(0, 6), "\x1b(B\x1b)0") << testing::PrintToString(first); // enacs
+    EXPECT_NE(first.find("\x1b[?1h\x1b="), std::string::npos);                      // smkx
+    EXPECT_EQ(longest_padding(first), 0u);
+}
+
+// Without flow control the marks are honoured at the line's speed (38400 baud here):
+// wy60's clear asks 100 ms, some 400 characters' time. (The writer keeps a sequence of at
+// most 254 bytes, the clear with it: 252 pad characters.)
+TEST_F(SetUpStrings, PaddingWhereTheTerminalHasNoFlowControl) {
+    start("wy60", ColorMode::mono);
+    const std::string first = first_screen();
+    const size_t clear = first.find("\x1b+");
+    ASSERT_NE(clear, std::string::npos);
+    EXPECT_EQ(first[clear + 2], '\0');
+    EXPECT_GE(longest_padding(first), 250u) << testing::PrintToString(first.substr(0, 40));
+}
+
+// A mark that says the padding is needed (vt400's clear, 10 ms: 42 characters' time) is
+// honoured even where the terminal has flow control.
+TEST_F(SetUpStrings, MandatoryPaddingIsSent) {
+    start("vt400", ColorMode::mono);
+    const std::string first = first_screen();
+    EXPECT_NE(first.find("\x1b[H\x1b[J" + std::string(42, '\0') + "\x1b"), std::string::npos)
+        << testing::PrintToString(first.substr(0, 120));
+}
+
+} // namespace
