@@ -12,12 +12,14 @@ void (*idle_hook)();
 int64_t (*idle_hook_due)();
 int idle_hook_enabled = 1;
 void (*descriptor_ready_hook)();
+void (*first_shown_hook)();
 
 void reset_idle_wait_state() {
     idle_hook = nullptr;
     idle_hook_due = nullptr;
     idle_hook_enabled = 1;
     descriptor_ready_hook = nullptr;
+    first_shown_hook = nullptr;
 }
 
 namespace {
@@ -49,6 +51,10 @@ void hand_on(const InputEvent& e) {
 void release_time() {
     terminal->set_mouse_reporting(mouse_reporting_wanted());
     terminal->present(screen_buffer, cursor_col, cursor_row, cursor_shape);
+    if (void (*shown)() = first_shown_hook) {
+        first_shown_hook = nullptr;
+        shown();
+    }
 
     const bool hook_runs = idle_hook && idle_hook_enabled;
     int64_t due = blanker_due();

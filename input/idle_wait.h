@@ -23,7 +23,12 @@ extern int idle_hook_enabled;
 // (Terminal::ready_descriptors), whether or not idle_hook is enabled, so that what is
 // waiting there is read and the next wait sleeps again.
 extern void (*descriptor_ready_hook)();
-// No idle hook nor descriptor hook, and the idle hook enabled, as at start-up.
+// Called once, when the screen has been presented for the first time, before the first
+// sleep and before any key is handed on; cleared as it runs. Start-up work the first
+// screen does not show (opening the help file) waits for it, so that the screen comes
+// sooner.
+extern void (*first_shown_hook)();
+// No hooks, and the idle hook enabled, as at start-up.
 void reset_idle_wait_state();
 
 // Presents the screen, sleeps until input or the next timed event, hands the input on,

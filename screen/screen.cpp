@@ -125,6 +125,13 @@ void draw_frame(int16_t col, int16_t row, int16_t inner_width, int16_t height, i
 
 void save_rect(int16_t col, int16_t row, int16_t width, int16_t height, uint8_t* buffer) {
     for (int y = 0; y < height; ++y) {
+        // A row's cells follow each other in the buffer (a column past the edge is the
+        // next row's), so a row that lies wholly in the buffer is one copy.
+        const int start = cell_index(col, row + y);
+        if (width > 0 && start >= 0 && start + width <= SCREEN_CELLS) {
+            std::memcpy(buffer + y * width * 2, screen_buffer + start * 2, size_t(width) * 2);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             int index = cell_index(col + x, row + y);
             uint8_t* out = buffer + (y * width + x) * 2;

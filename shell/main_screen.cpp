@@ -4,6 +4,7 @@
 
 #include "editors/session_control.h"
 #include "help/help_viewer.h"
+#include "input/idle_wait.h"
 #include "input/mouse.h"
 #include "menus/run_window.h"
 #include "screen/screen.h"
@@ -121,7 +122,8 @@ void run_main_screen() {
     }
 
     help_signal_check = [] { terminal->act_on_signals(); };
-    open_help_file("tamsetup.hlp");
+    // The help file is looked for once the first screen shows, before any key is read.
+    first_shown_hook = [] { open_help_file("tamsetup.hlp"); };
     // What is wrong with the file itself comes first, then what its version means.
     show_load_warning();
     if (version_warning != 0) show_version_warning(version_warning);

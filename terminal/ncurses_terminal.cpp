@@ -166,7 +166,7 @@ bool NcursesTerminal::open() {
     std::atexit(restore_at_exit);
 
     output_hold_setup();
-    set_terminal_input_modes();
+    set_terminal_input_modes_keys_later();
     if (ask_charset) follow_probed_charset();
     mode = choose_color_mode(described_colors(), described_pairs(),
                              [](const char* name) -> const char* { return std::getenv(name); });
@@ -209,6 +209,7 @@ void NcursesTerminal::present(const uint8_t* new_cells, int col, int row, Cursor
     cursor_row = row;
     shape = new_shape;
     if (!too_small) output_present(cells, col, row, new_shape);
+    read_terminal_keys();
 }
 
 // Ended from outside: give the terminal back and leave without saving anything.

@@ -109,14 +109,31 @@ int esc_delay_of(const char* env) {
 
 } // namespace
 
-void set_terminal_input_modes() {
+namespace {
+
+bool keys_to_read; // the description's keys are still to be read into the table
+
+} // namespace
+
+void set_terminal_input_modes_keys_later() {
     forget_found_keys();
     esc_delay_ms = esc_delay_of(std::getenv("ESCDELAY"));
+    keys_to_read = true;
+}
+
+void read_terminal_keys() {
+    if (!keys_to_read) return;
+    keys_to_read = false;
     // The description's keys; mouse reports are none of them and reach the decoder as
     // they are (see mouse_reporting.cpp).
     build_key_table();
     accept_other_spellings();
     claim_keypad();
+}
+
+void set_terminal_input_modes() {
+    set_terminal_input_modes_keys_later();
+    read_terminal_keys();
 }
 
 int escape_delay_ms() {
@@ -306,6 +323,7 @@ TerminalRead read_terminal_bytes(int fd) {
 
 void take_terminal_input(std::vector<TermInput>& items) {
     if (pending_length == 0) return;
+    read_terminal_keys();
     const int64_t now = monotonic_ms();
     const bool waited = held_since_ms >= 0 && now - held_since_ms >= hold_ms();
     // Bytes that waited their time go alone: a key typed after a lone Esc is no Alt key.

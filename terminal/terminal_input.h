@@ -20,6 +20,11 @@ std::string keypad_mode_bytes();
 // The keys' sequences named from the terminal description in use, and the Esc delay
 // (ESCDELAY, else a short one) read. (The terminal's own modes are signals.cpp's.)
 void set_terminal_input_modes();
+// The same, with the keys' sequences read later: by read_terminal_keys, or when input
+// first comes. The program reads them once its first screen has gone out, which that
+// screen does not wait for.
+void set_terminal_input_modes_keys_later();
+void read_terminal_keys();
 // How long a started escape sequence waits for its rest before its bytes go as they are
 // (a little more follows for a slow link): ESCDELAY's milliseconds when set, as curses
 // programs read it (a second when it is no number), else 25.

@@ -110,6 +110,32 @@ TEST(ScreenPrimitives, SaveAndRestoreBringBackEveryCell) {
     EXPECT_EQ(cell_char(28, 6), ' '); // outside the rectangle stays as drawn
 }
 
+// The saved bytes are the cells by their place in the buffer, as the screen addresses
+// them: a column past the right edge is the next row's, and a place outside the buffer
+// saves as zeros.
+TEST(ScreenPrimitives, SaveTakesCellsByTheirPlaceInTheBuffer) {
+    pattern_screen();
+    const auto cells = snapshot();
+    const struct {
+        int col, row, width, height;
+    } rects[] = {{29, 6, 22, 13}, {70, 3, 20, 2}, {0, 23, 80, 4}, {-5, 0, 10, 2}, {0, 0, 80, 25}};
+    for (const auto& r : rects) {
+        std::vector<uint8_t> saved(size_t(r.width * r.height * 2), 0xEE);
+        save_rect(int16_t(r.col), int16_t(r.row), int16_t(r.width), int16_t(r.height),
+                  saved.data());
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                const int index = (r.row + y) * 80 + r.col + x;
+                const bool inside = index >= 0 && index < 80 * 25;
+                const size_t at = size_t((y * r.width + x) * 2);
+                EXPECT_EQ(saved[at], inside ? cells[size_t(index * 2)] : 0)
+                    << r.col << "," << r.row << " +" << x << "," << y;
+                EXPECT_EQ(saved[at + 1], inside ? cells[size_t(index * 2 + 1)] : 0)
+                    << r.col << "," << r.row << " +" << x << "," << y;
+            }
+    }
+}
+
 TEST(ScreenPrimitives, ZeroCountsWriteNothing) {
     pattern_screen();
     auto before = snapshot();
