@@ -138,6 +138,8 @@ std::string locale_bytes(char32_t ch) {
 }
 
 void expand_caps();
+void find_plain_moves();
+void find_plain_colors();
 void read_padding();
 void forget_pen_changes();
 
@@ -147,6 +149,7 @@ void read_caps() {
     caps.hpa = string_cap("hpa");
     caps.cuf = string_cap("cuf");
     caps.cuf1 = string_cap("cuf1");
+    find_plain_moves();
     caps.cr = string_cap("cr");
     caps.clear = string_cap("clear");
     caps.sgr0 = string_cap("sgr0");
@@ -155,6 +158,7 @@ void read_caps() {
     caps.smul = string_cap("smul");
     caps.setaf = string_cap("setaf");
     caps.setab = string_cap("setab");
+    find_plain_colors();
     caps.civis = string_cap("civis");
     caps.cnorm = string_cap("cnorm");
     caps.cvvis = string_cap("cvvis");
@@ -370,19 +374,101 @@ void expand_caps() {
     forget_pen_changes();
 }
 
+// The moves in the form nearly every description gives them (ESC [ row ; col H, ESC [
+// col G, ESC [ n C), written here as tiparm would write them: tiparm interprets the
+// capability afresh each time, some 700 instructions, and the first screen asks for a
+// hundred moves. Only a capability that is exactly that form is written so.
+struct PlainMoves {
+    bool cup = false, hpa = false, cuf = false;
+} plain_moves;
+
+void find_plain_moves() {
+    const auto is = [](const char* cap, const char* form) {
+        return cap && std::strcmp(cap, form) == 0;
+    };
+    plain_moves.cup = is(caps.cup, "\033[%i%p1%d;%p2%dH");
+    plain_moves.hpa = is(caps.hpa, "\033[%i%p1%dG");
+    plain_moves.cuf = is(caps.cuf, "\033[%p1%dC");
+}
+
+void append_number(std::string& out, int n) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (length > 0) out += digits[--length];
+}
+
+std::string csi_move(int first, int second, char final_byte) {
+    std::string out = "\033[";
+    append_number(out, first);
+    if (second >= 0) {
+        out += ';';
+        append_number(out, second);
+    }
+    out += final_byte;
+    return out;
+}
+
 std::string cup_of(int cell) {
+    if (plain_moves.cup) return csi_move(cell / SCREEN_COLS + 1, cell % SCREEN_COLS + 1, 'H');
     return expand(tiparm(caps.cup, cell / SCREEN_COLS, cell % SCREEN_COLS));
 }
 std::string hpa_of(int col) {
+    if (plain_moves.hpa) return csi_move(col + 1, -1, 'G');
     return expand(tiparm(caps.hpa, col));
 }
 std::string cuf_of(int gap) {
+    if (plain_moves.cuf) return csi_move(gap, -1, 'C');
     return expand(tiparm(caps.cuf, gap));
 }
+// The colors in the two forms the usual descriptions give them (8 colors, or 256 with
+// the bright ones as 90-97 and 100-107), written here as tiparm would write them, for
+// the same reason as the plain moves; empty where the capability has another form.
+enum class ColorForm : uint8_t { other, eight, bright_and_256 };
+ColorForm setaf_form = ColorForm::other, setab_form = ColorForm::other;
+
+ColorForm color_form(const char* cap, bool background) {
+    if (!cap) return ColorForm::other;
+    if (std::strcmp(cap, background ? "\033[4%p1%dm" : "\033[3%p1%dm") == 0)
+        return ColorForm::eight;
+    const char* wide = background
+                           ? "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m"
+                           : "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    return std::strcmp(cap, wide) == 0 ? ColorForm::bright_and_256 : ColorForm::other;
+}
+
+void find_plain_colors() {
+    setaf_form = color_form(caps.setaf, false);
+    setab_form = color_form(caps.setab, true);
+}
+
+std::string plain_color(int color, bool background) {
+    const ColorForm form = background ? setab_form : setaf_form;
+    if (form == ColorForm::other) return {};
+    std::string out = "\033[";
+    if (form == ColorForm::eight || color < 8) {
+        out += background ? '4' : '3';
+        append_number(out, color);
+    } else if (color < 16) {
+        out += background ? "10" : "9";
+        append_number(out, color - 8);
+    } else {
+        out += background ? "48;5;" : "38;5;";
+        append_number(out, color);
+    }
+    out += 'm';
+    return out;
+}
+
 std::string setaf_of(int color) {
+    if (std::string plain = plain_color(color, false); !plain.empty()) return plain;
     return expand(tiparm(caps.setaf, color));
 }
 std::string setab_of(int color) {
+    if (std::string plain = plain_color(color, true); !plain.empty()) return plain;
     return expand(tiparm(caps.setab, color));
 }
 
@@ -496,6 +582,8 @@ void append_csi(std::string& out, const std::string& params, const char* final_b
 std::string color_params(int color, bool background) {
     if (color_mode == ColorMode::bright_sgr)
         return std::to_string((background ? 40 : 30) + (color & 7) + (color & 8 ? 60 : 0));
+    if (std::string plain = plain_color(color, background); !plain.empty())
+        return sgr_params(plain.c_str());
     return sgr_params(tiparm(background ? caps.setab : caps.setaf, color));
 }
 

@@ -568,10 +568,11 @@ TEST(Terminal, StoppedUnderAShellTheShellHasItsModesAndItsScreen) {
     TempDir dir;
     const std::string pid_file = dir.file("pid");
     const std::string same = "[ \"$(stty -g)\" = \"$modes\" ] && echo ";
-    const std::string script =
-        "set -m; modes=$(stty -g); sh -c 'echo $$ > " + pid_file + "; exec " +
-        tool_path("screen_probe") + " " + EXIT_Q + "'; echo \"stopped=$?\"; " + same +
-        "stopped-modes-same; fg >/dev/null; echo \"ended=$?\"; " + same + "ended-modes-same";
+    const std::string script = "set -m; modes=$(stty -g); sh -c 'echo $$ > " + pid_file +
+                               "; exec " + tool_path("screen_probe") + " " + EXIT_Q +
+                               "'; echo \"stopped=$?\"; " + same +
+                               "stopped-modes-same; read go; fg >/dev/null; echo \"ended=$?\"; " +
+                               same + "ended-modes-same";
     PtySession s("/bin/sh", {"-c", script});
     ASSERT_TRUE(probe_ready(s)) << s.dump();
     EXPECT_TRUE(s.alt_screen());
@@ -585,6 +586,9 @@ TEST(Terminal, StoppedUnderAShellTheShellHasItsModesAndItsScreen) {
     EXPECT_FALSE(s.alt_screen());
     EXPECT_TRUE(s.cursor().visible);
     expect_keys_given_back(s.output());
+    // The shell waits for a line before it continues the program, so that what it
+    // showed meanwhile is looked at before the program's screen covers it.
+    s.send("\n");
     // Continued: the screen again, the keys in the modes the program reads them in.
     ASSERT_TRUE(s.wait_until([&] { return s.alt_screen() && s.screen_contains("last none"); }))
         << s.dump();
