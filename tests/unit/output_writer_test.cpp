@@ -2,6 +2,7 @@
 // nothing writes nothing and walks no row, and one that changes cells walks their rows
 // alone and sends them.
 #include "terminal/ncurses_parts.h"
+#include "writer_pty.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -19,24 +20,18 @@ namespace {
 class Writer : public ::testing::Test {
   protected:
     const char* term = "xterm-256color";
-    int master = -1, slave = -1, saved_stdout = -1;
+    WriterPty pty;
+    int& master = pty.master;
+    int& slave = pty.slave;
     FILE* in = nullptr;
     FILE* out = nullptr;
     TERMINAL* description = nullptr;
     uint8_t cells[SCREEN_BYTES];
 
     void SetUp() override {
-        std::setlocale(LC_ALL, "C.UTF-8");
-        struct winsize ws = {};
-        ws.ws_row = SCREEN_ROWS;
-        ws.ws_col = SCREEN_COLS;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        open_writer_pty(pty);
         in = fdopen(dup(slave), "r");
         out = fdopen(dup(slave), "w");
-        // The writer sends on fd 1, as the program has it.
-        std::fflush(stdout);
-        saved_stdout = dup(STDOUT_FILENO);
-        dup2(slave, STDOUT_FILENO);
         int status = 0;
         ASSERT_EQ(setupterm(term, slave, &status), OK);
         description = cur_term;
@@ -49,28 +44,13 @@ class Writer : public ::testing::Test {
     }
     void TearDown() override {
         if (description) del_curterm(description);
-        std::fflush(stdout);
-        if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
         if (in) fclose(in);
         if (out) fclose(out);
-        close(master);
-        close(slave);
+        close_writer_pty(pty);
     }
 
     // What reached the terminal since the last call.
-    std::string written() {
-        std::string got;
-        struct pollfd p = {master, POLLIN, 0};
-        char buffer[8192];
-        // The writer's bytes are in the terminal once present returns; a short wait all
-        // the same, then none once something has come.
-        while (poll(&p, 1, got.empty() ? 20 : 0) > 0) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, size_t(n));
-        }
-        return got;
-    }
+    std::string written() { return written_to(pty); }
 
     void present() { output_present(cells, 3, 4, CursorShape::normal); }
 };

@@ -3,6 +3,7 @@
 // keys' normal modes and the normal screen back, and padding marks become pad characters
 // only where the terminal needs them.
 #include "terminal/ncurses_parts.h"
+#include "writer_pty.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -20,20 +21,14 @@ namespace {
 
 class SetUpStrings : public ::testing::Test {
   protected:
-    int master = -1, slave = -1, saved_stdout = -1;
+    WriterPty pty;
+    int& master = pty.master;
+    int& slave = pty.slave;
     TERMINAL* description = nullptr;
     uint8_t cells[SCREEN_BYTES];
 
     void SetUp() override {
-        std::setlocale(LC_ALL, "C.UTF-8");
-        struct winsize ws = {};
-        ws.ws_row = SCREEN_ROWS;
-        ws.ws_col = SCREEN_COLS;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-        // The writer sends on fd 1, as the program has it.
-        std::fflush(stdout);
-        saved_stdout = dup(STDOUT_FILENO);
-        dup2(slave, STDOUT_FILENO);
+        open_writer_pty(pty);
         for (int i = 0; i < SCREEN_CELLS; ++i) {
             cells[i * 2] = uint8_t('a' + i % 26);
             cells[i * 2 + 1] = 0x07;
@@ -41,10 +36,7 @@ class SetUpStrings : public ::testing::Test {
     }
     void TearDown() override {
         if (description) del_curterm(description);
-        std::fflush(stdout);
-        if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
-        close(master);
-        close(slave);
+        close_writer_pty(pty);
     }
 
     // The description read and the writer started as the program starts them.
@@ -58,17 +50,7 @@ class SetUpStrings : public ::testing::Test {
     }
 
     // What reached the terminal since the last call.
-    std::string written() {
-        std::string got;
-        struct pollfd p = {master, POLLIN, 0};
-        char buffer[8192];
-        while (poll(&p, 1, got.empty() ? 20 : 0) > 0) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, size_t(n));
-        }
-        return got;
-    }
+    std::string written() { return written_to(pty); }
 
     std::string first_screen() {
         output_present(cells, 0, 0, CursorShape::normal);
