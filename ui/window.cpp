@@ -17,6 +17,21 @@
 
 namespace {
 
+// The markup before one character, at p: '~' flips on and '&' marks the character alone;
+// answers whether the character is highlighted, with p moved past the sign.
+bool take_markup(const char*& p, bool& on) {
+    if (*p == '~') {
+        on = !on;
+        ++p;
+        return on;
+    }
+    if (*p == '&') {
+        ++p;
+        return true;
+    }
+    return on;
+}
+
 // One drawn character of an item text, with the markup before it consumed: '~' flips the
 // highlight switch and '&' marks a hot key, neither takes a cell, and the character right
 // after either is always drawn, even a '~' or '&'. A markup sign at the very end of a
@@ -31,15 +46,7 @@ struct MarkupWalk {
     // Sets ch, whether it is highlighted and its index in the text; false at the end.
     bool next(uint8_t& ch, bool& highlighted, int& index) {
         if (*p == 0) return false;
-        highlighted = on;
-        if (*p == '~') {
-            on = !on;
-            highlighted = on;
-            ++p;
-        } else if (*p == '&') {
-            highlighted = true;
-            ++p;
-        }
+        highlighted = take_markup(p, on);
         if (*p == 0) return false;
         index = int(p - text);
         ch = uint8_t(*p++);
@@ -87,15 +94,7 @@ template <typename Run> int walk_markup_runs(int16_t x, int16_t y, const char* t
     int index = start;
     bool on = false;
     for (const char* p = text;;) {
-        bool highlighted = on;
-        if (*p == '~') {
-            on = !on;
-            highlighted = on;
-            ++p;
-        } else if (*p == '&') {
-            highlighted = true;
-            ++p;
-        }
+        const bool highlighted = take_markup(p, on);
         if (*p == 0) return index - start;
         run(index++, p++, 1, highlighted ? highlight : normal);
         const size_t plain = std::strcspn(p, "~&");
