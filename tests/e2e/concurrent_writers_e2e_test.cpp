@@ -4,6 +4,7 @@
 // a file changed on disk gives the right bytes for Merge, Overwrite and Back.
 #include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
+#include "e2e/run_process.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
@@ -30,37 +29,14 @@ const std::string TAMRKCFG = TAMRKCFG_BINARY;
 // Starts tamrkcfg in dir with args and the extra environment; its output goes to out.
 pid_t start(const std::string& dir, const std::vector<std::string>& args,
             const std::vector<std::string>& env = {}, const std::string& out = "/dev/null") {
-    std::vector<std::string> all_env = env;
-    for (char** e = environ; *e; ++e) all_env.push_back(*e);
-    std::vector<char*> envp, argv = {const_cast<char*>(TAMRKCFG.c_str()), const_cast<char*>("-f"),
-                                     const_cast<char*>("tamrk.inf")};
-    for (const std::string& e : all_env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    if (posix_spawn(&child, TAMRKCFG.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-        child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-int finish(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::vector<std::string> command = {TAMRKCFG, "-f", "tamrk.inf"};
+    command.insert(command.end(), args.begin(), args.end());
+    return start_process(command, dir, env, out);
 }
 
 int run(const std::string& dir, const std::vector<std::string>& args,
         const std::vector<std::string>& env = {}, const std::string& out = "/dev/null") {
-    return finish(start(dir, args, env, out));
+    return wait_process(start(dir, args, env, out));
 }
 
 // Twenty keys of different fields and a new value for each.
@@ -110,7 +86,7 @@ int one_round(const TempDir& dir, const std::vector<std::string>& env,
     if (!setup.empty() && run(dir.path(), setup) != 0) return -1;
     std::vector<pid_t> started;
     for (const Writer& writer : writers) started.push_back(start(dir.path(), writer.args, env));
-    for (pid_t writer : started) EXPECT_EQ(finish(writer), 0);
+    for (pid_t writer : started) EXPECT_EQ(wait_process(writer), 0);
     std::map<std::string, std::string> values = dumped_values(dir);
     int found = 0;
     for (const Writer& writer : writers) found += values[writer.key] == writer.value;
@@ -192,7 +168,7 @@ TEST(ConcurrentWriters, LoadWaitsForAWriterThatHoldsTheLock) {
     const std::string out = dir.file("out");
     EXPECT_EQ(run(dir.path(), {"load", "--base", "default", text}, {}, out), 0)
         << slurp(out + ".err");
-    EXPECT_EQ(finish(setter), 0);
+    EXPECT_EQ(wait_process(setter), 0);
     std::map<std::string, std::string> values = dumped_values(dir);
     EXPECT_EQ(values["session.blank_minutes"], "9");
     EXPECT_EQ(values["session.poll_period"], "5") << "load came second and set every key";
@@ -213,7 +189,7 @@ TEST(ConcurrentWriters, SetExits3WhenAnotherProgramWritesMeanwhile) {
     // The other program: its own settings written straight over the file.
     ASSERT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}, {"TAMRKCFG_TEST_NO_LOCK=1"}), 0);
     const std::string theirs = slurp(dir.file("tamrk.inf"));
-    EXPECT_EQ(finish(setter), 3);
+    EXPECT_EQ(wait_process(setter), 3);
     EXPECT_NE(slurp(out + ".err")
                   .find("changed on disk meanwhile; nothing written (changed "
                         "keys: colors.chat.label)"),

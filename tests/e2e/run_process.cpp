@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,4 +126,35 @@ std::string why_not_unprivileged(const std::string& path) {
     if (run_process(probe[0], {probe.begin() + 1, probe.end()}).exit_code != 0)
         return "the unprivileged user can't read " + path;
     return "";
+}
+
+int start_process(const std::vector<std::string>& command, const std::string& cwd,
+                  const std::vector<std::string>& extra_env, const std::string& out_path) {
+    if (command.empty()) return -1;
+    std::vector<std::string> all_env = extra_env;
+    for (char** e = environ; *e; ++e) all_env.push_back(*e);
+    std::vector<char*> envp, argv;
+    for (const std::string& e : all_env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0666);
+    posix_spawn_file_actions_addopen(&actions, 2, (out_path + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+int wait_process(int child) {
+    if (child < 0) return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

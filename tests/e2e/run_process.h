@@ -28,6 +28,15 @@ struct ProcessResult {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args = {},
                           const ProcessOptions& options = {});
 
+// Starts command (the program first) in the background in cwd, with extra_env ("NAME=value")
+// before the test's own environment, standard output into out_path and standard error into
+// out_path + ".err": for programs that must run at the same time. -1 when it can't start.
+int start_process(const std::vector<std::string>& command, const std::string& cwd,
+                  const std::vector<std::string>& extra_env, const std::string& out_path);
+// Waits for a child start_process started: its exit code, or 128 + the signal that ended
+// it; -1 for no child.
+int wait_process(int child);
+
 // The command that runs program as the unprivileged user nobody (uid and gid 65534)
 // through setpriv when the tests run as root, else program itself: the program and
 // arguments to start. Empty when root has no setpriv.

@@ -23,8 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 const std::string TAMRKCFG = TAMRKCFG_BINARY;
@@ -41,38 +39,13 @@ pid_t start(const std::string& dir, const std::vector<std::string>& args,
         command.insert(command.begin(), TAMRKCFG);
         return command;
     }();
-    if (command.empty()) return -1;
-    std::vector<std::string> all_env = env;
-    for (char** e = environ; *e; ++e) all_env.push_back(*e);
-    std::vector<char*> envp, argv;
-    for (const std::string& e : all_env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-int finish(pid_t child) {
-    if (child < 0) return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return start_process(command, dir, env, out);
 }
 
 int run(const std::string& dir, const std::vector<std::string>& args,
         const std::vector<std::string>& env = {}, const std::string& out = "/dev/null",
         bool unprivileged = false) {
-    return finish(start(dir, args, env, out, unprivileged));
+    return wait_process(start(dir, args, env, out, unprivileged));
 }
 
 // A dump's values by key.
@@ -141,7 +114,7 @@ TEST(WritersLock, TwentyFourSettersInAWriteOnlyDirectoryAllWin) {
             setters.push_back(start(dir.path, {"set", key + "=" + value},
                                     {"TAMRKCFG_TEST_HOLD_MS=20"}, "/dev/null", true));
         int succeeded = 0;
-        for (pid_t setter : setters) succeeded += finish(setter) == 0;
+        for (pid_t setter : setters) succeeded += wait_process(setter) == 0;
         EXPECT_EQ(succeeded, 24);
         const std::string dump = dir.base.file("dump");
         ASSERT_EQ(run(dir.path, {"dump"}, {}, dump, true), 0) << slurp(dump + ".err");
@@ -167,7 +140,7 @@ TEST(WritersLock, TamrkcfgSaysItWaitsForAnotherWriter) {
     EXPECT_EQ(run(dir.path(), {"set", "colors.chat.label=0x4E"}, {}, out), 0);
     EXPECT_EQ(slurp(out + ".err"),
               "tamrkcfg: tamrk.inf: waiting for another program that is writing it\n");
-    EXPECT_EQ(finish(holder), 0);
+    EXPECT_EQ(wait_process(holder), 0);
     ASSERT_EQ(run(dir.path(), {"get", "session.poll_period", "colors.chat.label"}, {}, out), 0);
     EXPECT_EQ(slurp(out), "17\n0x4E\n");
 }
@@ -256,7 +229,7 @@ TEST(WritersLock, EditorSaysItWaitsForAnotherWriter) {
     s.send("q");
     EXPECT_TRUE(s.wait_for_text("Waiting for another program that is writing tamrk.inf..."))
         << s.dump();
-    EXPECT_EQ(finish(holder), 0);
+    EXPECT_EQ(wait_process(holder), 0);
     EXPECT_TRUE(s.wait_for_text("The file was changed by another program since it was read"))
         << s.dump();
     EXPECT_FALSE(s.screen_contains("Waiting for another program")) << s.dump();
