@@ -2,6 +2,7 @@
 // at once all win (and, to show what the lock does, lose updates without it); edit merges
 // a change made while the user's editor was open, or exits 3; and the editor's window for
 // a file changed on disk gives the right bytes for Merge, Overwrite and Back.
+#include "e2e/dump_values.h"
 #include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
@@ -58,17 +59,8 @@ std::vector<std::pair<std::string, std::string>> twenty_changes() {
 // A dump's lines as key and value, blanks and comments left out.
 std::map<std::string, std::string> dumped_values(const TempDir& dir) {
     const std::string dump_file = dir.file("dump.txt");
-    std::map<std::string, std::string> values;
-    if (run(dir.path(), {"dump"}, {}, dump_file) != 0) return values;
-    std::istringstream dump(slurp(dump_file));
-    for (std::string line; std::getline(dump, line);) {
-        const size_t equals = line.find(" = ");
-        if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
-        const std::string key = line.substr(0, line.find(' '));
-        const size_t start = line.find_first_not_of(' ', equals + 2);
-        values[key] = line.substr(start, line.find(' ', start) - start);
-    }
-    return values;
+    if (run(dir.path(), {"dump"}, {}, dump_file) != 0) return {};
+    return dump_values(slurp(dump_file));
 }
 
 // One writer of a round: its command line, and the key and value it leaves.

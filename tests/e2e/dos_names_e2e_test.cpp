@@ -63,6 +63,20 @@ bool main_screen_up(PtySession& s) {
            s.wait_quiet();
 }
 
+// From the start-up warning to the end: past the warning to the main menu, Quit and save,
+// which can't save, past its notice, and Exit without saving.
+void leave_after_a_failed_save(PtySession& s) {
+    s.send("x");
+    ASSERT_TRUE(main_screen_up(s)) << s.dump();
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
+    s.send("x");
+    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("not saved"); })) << s.dump();
+    ASSERT_TRUE(s.wait_quiet());
+    s.send("e");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+}
+
 TEST(DosNames, TamrkcfgFindsTheFileInCapitals) {
     TempDir dir;
     spit(dir.file("TAMRK.INF"), settings_file());
@@ -181,15 +195,7 @@ TEST(DosNames, EditorRefusesTwoNamesInOtherCases) {
     ASSERT_TRUE(s.wait_for_text(" No TAMRK.INF, but more than one in another case:")) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains("   TAMRK.INF, Tamrk.Inf ")) << s.dump();
-    s.send("x");
-    ASSERT_TRUE(main_screen_up(s)) << s.dump();
-    s.send("q");
-    ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
-    s.send("x");
-    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("not saved"); })) << s.dump();
-    ASSERT_TRUE(s.wait_quiet());
-    s.send("e");
-    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    ASSERT_NO_FATAL_FAILURE(leave_after_a_failed_save(s));
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"TAMRK.INF", "Tamrk.Inf"}));
     EXPECT_EQ(slurp(dir.file("TAMRK.INF")), settings_file());
     EXPECT_EQ(slurp(dir.file("Tamrk.Inf")), settings_file());
@@ -239,15 +245,7 @@ TEST(DosNames, OthersDirectoryLinkOnTheWayIsNamedAndNotFollowed) {
     ASSERT_TRUE(s.wait_for_text(" The way to TAMRK.INF has a link another user made:")) << s.dump();
     ASSERT_TRUE(s.wait_quiet());
     EXPECT_TRUE(s.screen_contains("   pub/node is nobody's link")) << s.dump();
-    s.send("x");
-    ASSERT_TRUE(main_screen_up(s)) << s.dump();
-    s.send("q");
-    ASSERT_TRUE(s.wait_for_text("The settings were not saved:")) << s.dump();
-    s.send("x");
-    ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("not saved"); })) << s.dump();
-    ASSERT_TRUE(s.wait_quiet());
-    s.send("e");
-    ASSERT_TRUE(s.wait_exit()) << s.dump();
+    ASSERT_NO_FATAL_FAILURE(leave_after_a_failed_save(s));
     EXPECT_EQ(slurp(dir.file("v/tamrk.inf")), settings_file());
     EXPECT_EQ(names_in(dir.file("v")), std::vector<std::string>{"tamrk.inf"});
 }

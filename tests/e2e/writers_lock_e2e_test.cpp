@@ -3,6 +3,7 @@
 // win; a writer that waits for another says so (tamrkcfg on standard error, the editor on
 // its screen); a lock file that is a link is refused by name; and a write in place that
 // fails part way exits 4 saying the file may be partly written.
+#include "e2e/dump_values.h"
 #include "e2e/file_bytes.h"
 #include "e2e/pty_session.h"
 #include "e2e/run_process.h"
@@ -46,20 +47,6 @@ int run(const std::string& dir, const std::vector<std::string>& args,
         const std::vector<std::string>& env = {}, const std::string& out = "/dev/null",
         bool unprivileged = false) {
     return wait_process(start(dir, args, env, out, unprivileged));
-}
-
-// A dump's values by key.
-std::map<std::string, std::string> values_in(const std::string& dump) {
-    std::map<std::string, std::string> values;
-    std::istringstream lines(dump);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t equals = line.find(" = ");
-        if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
-        const std::string key = line.substr(0, line.find(' '));
-        const size_t start = line.find_first_not_of(' ', equals + 2);
-        values[key] = line.substr(start, line.find(' ', start) - start);
-    }
-    return values;
 }
 
 // Twenty-four keys of different fields and a new value for each.
@@ -118,7 +105,7 @@ TEST(WritersLock, TwentyFourSettersInAWriteOnlyDirectoryAllWin) {
         EXPECT_EQ(succeeded, 24);
         const std::string dump = dir.base.file("dump");
         ASSERT_EQ(run(dir.path, {"dump"}, {}, dump, true), 0) << slurp(dump + ".err");
-        std::map<std::string, std::string> values = values_in(slurp(dump));
+        std::map<std::string, std::string> values = dump_values(slurp(dump));
         std::vector<std::string> lost;
         for (const auto& [key, value] : changes)
             if (values[key] != value) lost.push_back(key);
