@@ -7,6 +7,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -54,8 +57,14 @@ __attribute__((target("avx2"))) uint32_t changed_rows_32(const uint8_t* now, con
 }
 
 bool has_avx2() {
+#if __has_include(<sys/platform/x86.h>)
+    // The C library has asked the processor already, as it started; asking again through
+    // the compiler's own check would run its start-up code in every program.
+    return CPU_FEATURE_ACTIVE(AVX2);
+#else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+#endif
 }
 
 } // namespace
