@@ -322,7 +322,9 @@ int main(int argc, char** argv) {
             }
     print_new_figures();
     const int keys = 2000;
-    for (int i = 0; i < 3; ++i)
+    // CPU per key moves with the machine's load by a tenth or more from round to round:
+    // five rounds for its median.
+    for (int i = 0; i < runs; ++i)
         for (const Contender& c : with_floor) run_keys(c, dir, keys);
     for (const Contender& c : with_floor) run_syscalls(c, dir, keys);
     for (const Contender& c : all)
