@@ -7,7 +7,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// The C library's answer, where its header is one this compiler reads in C++ (clang takes
+// no _Bool there).
+#if !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#define TAMSETUP_LIBC_CPU_FEATURES 1
 #include <sys/platform/x86.h>
 #endif
 #elif defined(__SSE2__)
@@ -57,7 +60,7 @@ __attribute__((target("avx2"))) uint32_t changed_rows_32(const uint8_t* now, con
 }
 
 bool has_avx2() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(TAMSETUP_LIBC_CPU_FEATURES)
     // The C library has asked the processor already, as it started; asking again through
     // the compiler's own check would run its start-up code in every program.
     return CPU_FEATURE_ACTIVE(AVX2);
