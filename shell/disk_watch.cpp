@@ -41,7 +41,7 @@ int directory_watch = -1;
 int file_watch = -1;
 bool look_due = false;
 bool start_pending = false; // start_disk_watch_when_shown has asked for the start
-int32_t minute_seen = 0; // the clock's due second when the hook last ran
+int32_t minute_seen = 0;    // the clock's due second when the hook last ran
 
 // File systems whose files other machines write without this one being told: the magic
 // numbers statfs gives them.

@@ -20,11 +20,13 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 // The cells are sent by our own writer rather than through ncurses' refresh: ncurses
 // sets foreground and background in two sequences, and after every update it resets the
@@ -269,20 +271,29 @@ void put_cap(std::string& out, const char* cap) {
     out += expand(cap);
 }
 
+// The room first made: a first screen with the terminal's set-up ahead of it, as the
+// usual descriptions draw it, fits with room to spare.
+constexpr size_t FIRST_ROOM = 16384;
+
 // The bytes of one update, gathered in one buffer kept from update to update: written
 // straight through a pointer into room made once for each piece, so that an update
 // neither allocates (once the buffer has grown to the largest) nor grows a string by the
-// byte.
+// byte. The room is left unfilled, so that only the pages the bytes go into are touched.
 struct Bytes {
-    std::string store; // its size is the room there is
+    std::unique_ptr<char[]> store;
+    size_t capacity = 0; // the room there is
     size_t size = 0;
     // Room for n more bytes at the end; good until the next call.
     char* room(size_t n) {
-        if (size + n > store.size()) grow(size + n);
-        return store.data() + size;
+        if (size + n > capacity) grow(size + n);
+        return store.get() + size;
     }
     [[gnu::noinline]] void grow(size_t need) {
-        store.resize(std::max(need, store.size() * 2 + 4096));
+        const size_t larger = std::max(need, capacity == 0 ? FIRST_ROOM : capacity * 2);
+        std::unique_ptr<char[]> more(new char[larger]);
+        if (size > 0) std::memcpy(more.get(), store.get(), size);
+        store = std::move(more);
+        capacity = larger;
     }
     void put(const char* p, size_t n) {
         std::memcpy(room(n), p, n);
@@ -293,7 +304,8 @@ struct Bytes {
         *room(1) = ch;
         ++size;
     }
-    std::string_view text() const { return std::string_view(store).substr(0, size); }
+    char* data() { return store.get(); }
+    std::string_view text() const { return std::string_view(store.get(), size); }
 };
 
 // The sequences of the key path, expanded once for the terminal: those without
@@ -678,7 +690,7 @@ void set_pen_joined(Bytes& out, const PenLook& look) {
                 change.from = pen.word;
                 change.to = to;
                 change.length = uint8_t(out.size - at);
-                std::memcpy(change.bytes, out.store.data() + at, change.length);
+                std::memcpy(change.bytes, out.data() + at, change.length);
                 pen_changes_used = true;
             }
         }
@@ -925,6 +937,11 @@ void output_invalidate() {
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
     static Bytes out; // kept, so that an update allocates nothing
     out.size = 0;
+    // The terminal's set-up, held for the first bytes sent, heads them in the same buffer.
+    if (!held_setup.empty()) {
+        out.put(held_setup);
+        std::string().swap(held_setup);
+    }
     if (rows_left_off() != rows_off) {
         rows_off = rows_left_off();
         shown_valid = false;
