@@ -142,6 +142,7 @@ std::string locale_bytes(char32_t ch) {
 void expand_caps();
 void find_plain_moves();
 void find_plain_colors();
+bool plain_color_forms();
 void read_padding();
 void forget_pen_changes();
 
@@ -166,8 +167,10 @@ void read_caps() {
     caps.cvvis = string_cap("cvvis");
     // Terminals whose color sequences are plain SGR take the attribute parameters too
     // (1, 4, 7 and their offs 22, 24, 27), all joined in one sequence.
-    caps.ansi_sgr = caps.setaf && caps.setab && !sgr_params(tiparm(caps.setaf, 1)).empty() &&
-                    !sgr_params(tiparm(caps.setab, 1)).empty();
+    // The plain forms are SGR: known without running the capabilities through tiparm.
+    caps.ansi_sgr = caps.setaf && caps.setab &&
+                    (plain_color_forms() || (!sgr_params(tiparm(caps.setaf, 1)).empty() &&
+                                             !sgr_params(tiparm(caps.setab, 1)).empty()));
     caps.last_cell_safe = !tigetflag("am") || tigetflag("xenl") == 1;
     const char* codeset = nl_langinfo(CODESET);
     const Charset charset = choose_charset(std::getenv("TAMSETUP_CHARSET"), codeset);
@@ -455,6 +458,10 @@ ColorForm color_form(const char* cap, bool background) {
 void find_plain_colors() {
     setaf_form = color_form(caps.setaf, false);
     setab_form = color_form(caps.setab, true);
+}
+
+bool plain_color_forms() {
+    return setaf_form != ColorForm::other && setab_form != ColorForm::other;
 }
 
 std::string plain_color(int color, bool background) {
@@ -916,8 +923,14 @@ void output_hold_setup() {
     // cursor and keypad keys' application modes, and the eighth bit of input kept.
     const char* const caps_in_order[] = {"enacs", "smcup"};
     for (const char* name : caps_in_order) put_cap(held_setup, string_cap(name));
-    if (const char* csr = string_cap("csr"))
-        put_cap(held_setup, tiparm(csr, 0, terminal_lines() - 1));
+    // The scrolling region in the form nearly every description gives it (ESC [ top ;
+    // bottom r) written as tiparm would write it, like the moves.
+    if (const char* csr = string_cap("csr")) {
+        if (std::strcmp(csr, "\033[%i%p1%d;%p2%dr") == 0 && terminal_lines() >= 1)
+            held_setup += csi_move(1, terminal_lines(), 'r');
+        else
+            put_cap(held_setup, tiparm(csr, 0, terminal_lines() - 1));
+    }
     put_cap(held_setup, string_cap("rmir"));
     put_cap(held_setup, string_cap("smam"));
     held_setup += keypad_mode_bytes();
