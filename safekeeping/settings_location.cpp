@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -153,8 +154,9 @@ int walk(const Walk& how, SettingsLocation& location, bool& proc_link) {
             variants_looked = true;
             location.case_variants = case_variants_of(dir, part);
             struct stat exact {};
-            if (fstatat(dir, part.c_str(), &exact, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-                !location.case_variants.empty()) {
+            const bool seen = fstatat(dir, part.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool missing = !seen && errno == ENOENT;
+            if (missing && !location.case_variants.empty()) {
                 if (location.case_variants.size() > 1) {
                     location.ambiguous = true;
                     location.error = EEXIST;
@@ -164,6 +166,11 @@ int walk(const Walk& how, SettingsLocation& location, bool& proc_link) {
                 part = pending.back() = location.case_variants.front();
                 location.found_as = part;
                 location.case_variants.clear();
+            } else if (missing || (seen && !S_ISLNK(exact.st_mode))) {
+                // What the step below would find again: the name as given, missing or no
+                // link, is the final name. (A link is judged below.)
+                location.name = part;
+                return dir;
             }
         }
         struct stat seen {};
@@ -268,16 +275,34 @@ std::vector<std::string> case_variants_of(int dir_fd, const std::string& name) {
     // A directory that may be searched but not read can't be listed: the name alone.
     const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return found;
+    const auto consider = [&](const char* entry) {
+        if (std::strlen(entry) != name.size()) return;
+        const std::string other = entry;
+        if (other != name && same_but_case(other, name)) found.push_back(other);
+    };
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 30)
+    // Read straight from the descriptor, into a buffer of its own: no stream to set up
+    // (a status and two flag calls) and no 32 KiB taken from the heap.
+    alignas(dirent64) char buffer[2048];
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            consider(entry->d_name);
+            at += entry->d_reclen;
+        }
+    }
+    close(fd);
+#else
     DIR* listing = fdopendir(fd);
     if (!listing) {
         close(fd);
         return found;
     }
-    while (const dirent* entry = readdir(listing)) {
-        const std::string other = entry->d_name;
-        if (other != name && same_but_case(other, name)) found.push_back(other);
-    }
+    while (const dirent* entry = readdir(listing)) consider(entry->d_name);
     closedir(listing);
+#endif
     std::sort(found.begin(), found.end());
     return found;
 }

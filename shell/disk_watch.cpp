@@ -40,7 +40,8 @@ int notify_fd = -1;
 int directory_watch = -1;
 int file_watch = -1;
 bool look_due = false;
-int32_t minute_seen = 0; // the clock's due second when the hook last ran
+bool start_pending = false; // start_disk_watch_when_shown has asked for the start
+int32_t minute_seen = 0;    // the clock's due second when the hook last ran
 
 // File systems whose files other machines write without this one being told: the magic
 // numbers statfs gives them.
@@ -147,12 +148,14 @@ void reset_disk_watch_state() {
     disk_watch_notifies = true;
     kind = WatchKind::none;
     look_due = false;
+    start_pending = false;
     minute_seen = 0;
     disk_looks = 0;
 }
 
 void start_disk_watch() {
     stop_notification();
+    start_pending = false;
     look_due = false;
     minute_seen = 0;
     if (!start_notification()) {
@@ -166,6 +169,17 @@ void start_disk_watch() {
 
 WatchKind disk_watch_kind() {
     return kind;
+}
+
+void start_disk_watch_when_shown() {
+    stop_notification();
+    kind = WatchKind::none;
+    look_due = false;
+    start_pending = true;
+}
+
+int64_t disk_watch_due() {
+    return start_pending ? wall_seconds() : clock_due();
 }
 
 void read_disk_watch_events() {
@@ -210,6 +224,11 @@ DiskState look_for_disk_change() {
 }
 
 void disk_watch_idle() {
+    if (start_pending) {
+        // Watched from now on; what happened to the file before is seen by looking.
+        start_disk_watch();
+        look_due = true;
+    }
     show_clock();
     // The clock's next due second moves on when its minute has turned.
     const bool minute_turned = clock_next_update != minute_seen && minute_seen != 0;

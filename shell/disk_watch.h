@@ -19,6 +19,15 @@ enum class WatchKind {
 void start_disk_watch();
 WatchKind disk_watch_kind();
 
+// Has the watch start at the idle hook's first pass, once the first screen has gone out,
+// with a look at the file then: the look sees whatever changed between the load and the
+// watch's start, so that the start costs the first screen nothing and misses nothing.
+void start_disk_watch_when_shown();
+
+// The idle hook's due time (in seconds, as the clock's): now while the watch waits to
+// start, else the clock's next minute.
+int64_t disk_watch_due();
+
 // The idle hook while the watch runs: the clock, then one look at the file when a change
 // was told of or, where that can't be told, when the clock's minute has turned.
 void disk_watch_idle();

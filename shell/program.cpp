@@ -154,10 +154,11 @@ int tamsetup_main(int argc, char** argv) {
     save_rect(0, 0, SCREEN_COLS, SCREEN_ROWS, screen_copy);
 
     try {
-        // The clock, and with it the look at the file for a change by another program.
-        start_disk_watch();
+        // The clock, and with it the look at the file for a change by another program;
+        // the watch starts once the first screen has gone out.
+        start_disk_watch_when_shown();
         idle_hook = disk_watch_idle;
-        idle_hook_due = clock_due;
+        idle_hook_due = disk_watch_due;
         changes_key_hook = changes_key;
         run_main_screen();
     } catch (const SavedAndQuit&) {

@@ -20,11 +20,13 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 // The cells are sent by our own writer rather than through ncurses' refresh: ncurses
 // sets foreground and background in two sequences, and after every update it resets the
@@ -140,6 +142,7 @@ std::string locale_bytes(char32_t ch) {
 void expand_caps();
 void find_plain_moves();
 void find_plain_colors();
+bool plain_color_forms();
 void read_padding();
 void forget_pen_changes();
 
@@ -164,8 +167,10 @@ void read_caps() {
     caps.cvvis = string_cap("cvvis");
     // Terminals whose color sequences are plain SGR take the attribute parameters too
     // (1, 4, 7 and their offs 22, 24, 27), all joined in one sequence.
-    caps.ansi_sgr = caps.setaf && caps.setab && !sgr_params(tiparm(caps.setaf, 1)).empty() &&
-                    !sgr_params(tiparm(caps.setab, 1)).empty();
+    // The plain forms are SGR: known without running the capabilities through tiparm.
+    caps.ansi_sgr = caps.setaf && caps.setab &&
+                    (plain_color_forms() || (!sgr_params(tiparm(caps.setaf, 1)).empty() &&
+                                             !sgr_params(tiparm(caps.setab, 1)).empty()));
     caps.last_cell_safe = !tigetflag("am") || tigetflag("xenl") == 1;
     const char* codeset = nl_langinfo(CODESET);
     const Charset charset = choose_charset(std::getenv("TAMSETUP_CHARSET"), codeset);
@@ -269,20 +274,29 @@ void put_cap(std::string& out, const char* cap) {
     out += expand(cap);
 }
 
+// The room first made: a first screen with the terminal's set-up ahead of it, as the
+// usual descriptions draw it, fits with room to spare.
+constexpr size_t FIRST_ROOM = 16384;
+
 // The bytes of one update, gathered in one buffer kept from update to update: written
 // straight through a pointer into room made once for each piece, so that an update
 // neither allocates (once the buffer has grown to the largest) nor grows a string by the
-// byte.
+// byte. The room is left unfilled, so that only the pages the bytes go into are touched.
 struct Bytes {
-    std::string store; // its size is the room there is
+    std::unique_ptr<char[]> store;
+    size_t capacity = 0; // the room there is
     size_t size = 0;
     // Room for n more bytes at the end; good until the next call.
     char* room(size_t n) {
-        if (size + n > store.size()) grow(size + n);
-        return store.data() + size;
+        if (size + n > capacity) grow(size + n);
+        return store.get() + size;
     }
     [[gnu::noinline]] void grow(size_t need) {
-        store.resize(std::max(need, store.size() * 2 + 4096));
+        const size_t larger = std::max(need, capacity == 0 ? FIRST_ROOM : capacity * 2);
+        std::unique_ptr<char[]> more(new char[larger]);
+        if (size > 0) std::memcpy(more.get(), store.get(), size);
+        store = std::move(more);
+        capacity = larger;
     }
     void put(const char* p, size_t n) {
         std::memcpy(room(n), p, n);
@@ -293,7 +307,8 @@ struct Bytes {
         *room(1) = ch;
         ++size;
     }
-    std::string_view text() const { return std::string_view(store).substr(0, size); }
+    char* data() { return store.get(); }
+    std::string_view text() const { return std::string_view(store.get(), size); }
 };
 
 // The sequences of the key path, expanded once for the terminal: those without
@@ -443,6 +458,10 @@ ColorForm color_form(const char* cap, bool background) {
 void find_plain_colors() {
     setaf_form = color_form(caps.setaf, false);
     setab_form = color_form(caps.setab, true);
+}
+
+bool plain_color_forms() {
+    return setaf_form != ColorForm::other && setab_form != ColorForm::other;
 }
 
 std::string plain_color(int color, bool background) {
@@ -678,7 +697,7 @@ void set_pen_joined(Bytes& out, const PenLook& look) {
                 change.from = pen.word;
                 change.to = to;
                 change.length = uint8_t(out.size - at);
-                std::memcpy(change.bytes, out.store.data() + at, change.length);
+                std::memcpy(change.bytes, out.data() + at, change.length);
                 pen_changes_used = true;
             }
         }
@@ -904,8 +923,14 @@ void output_hold_setup() {
     // cursor and keypad keys' application modes, and the eighth bit of input kept.
     const char* const caps_in_order[] = {"enacs", "smcup"};
     for (const char* name : caps_in_order) put_cap(held_setup, string_cap(name));
-    if (const char* csr = string_cap("csr"))
-        put_cap(held_setup, tiparm(csr, 0, terminal_lines() - 1));
+    // The scrolling region in the form nearly every description gives it (ESC [ top ;
+    // bottom r) written as tiparm would write it, like the moves.
+    if (const char* csr = string_cap("csr")) {
+        if (std::strcmp(csr, "\033[%i%p1%d;%p2%dr") == 0 && terminal_lines() >= 1)
+            held_setup += csi_move(1, terminal_lines(), 'r');
+        else
+            put_cap(held_setup, tiparm(csr, 0, terminal_lines() - 1));
+    }
     put_cap(held_setup, string_cap("rmir"));
     put_cap(held_setup, string_cap("smam"));
     held_setup += keypad_mode_bytes();
@@ -925,6 +950,11 @@ void output_invalidate() {
 void output_present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) {
     static Bytes out; // kept, so that an update allocates nothing
     out.size = 0;
+    // The terminal's set-up, held for the first bytes sent, heads them in the same buffer.
+    if (!held_setup.empty()) {
+        out.put(held_setup);
+        std::string().swap(held_setup);
+    }
     if (rows_left_off() != rows_off) {
         rows_off = rows_left_off();
         shown_valid = false;

@@ -67,8 +67,13 @@ void set_handler(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
+// Both ends without waiting and closed in a program started from here: in the one call
+// where the system has it, else set on each end afterwards.
 void open_wake_pipe() {
     if (wake_pipe[0] >= 0) return;
+#ifdef __linux__
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+#else
     if (pipe(wake_pipe) != 0) {
         wake_pipe[0] = wake_pipe[1] = -1;
         return;
@@ -77,6 +82,7 @@ void open_wake_pipe() {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+#endif
 }
 
 // Emptied once before the flags are looked at: a signal that comes after that writes a

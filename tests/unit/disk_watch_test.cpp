@@ -72,6 +72,44 @@ TEST_F(DiskWatch, AWriteMarksRowTwoAtTheNextPassAndAWriteBackClearsIt) {
     EXPECT_EQ(disk_looks, 2);
 }
 
+// The program's start: the watch waits for the first screen, and its start looks at the
+// file, so that a write between the load and the start is not missed; the first pass
+// after the screen does not sleep for it.
+TEST_F(DiskWatch, AWriteBeforeTheWatchStartsIsSeenWhenItStarts) {
+    idle_hook_due = disk_watch_due;
+    start_disk_watch_when_shown();
+    EXPECT_EQ(disk_watch_kind(), WatchKind::none);
+    EXPECT_TRUE(term.watched_descriptors.empty());
+    write_in_place(path, changed());
+    const int64_t before = term.clock_ms;
+    release_time();
+    EXPECT_EQ(term.clock_ms, before) << "the pass that starts the watch waits for nothing";
+    EXPECT_EQ(disk_watch_kind(), WatchKind::notified);
+    EXPECT_EQ(term.watched_descriptors.size(), 1u);
+    EXPECT_TRUE(settings_changed_on_disk);
+    EXPECT_TRUE(row_two_marked()) << screen_row(2);
+    EXPECT_EQ(disk_looks, 1);
+    // Started once: from now on the events tell, and the next wait sleeps to the clock.
+    write_in_place(path, original);
+    release_time();
+    EXPECT_FALSE(settings_changed_on_disk);
+    EXPECT_FALSE(row_two_marked()) << screen_row(2);
+    EXPECT_EQ(disk_looks, 2);
+    release_time();
+    EXPECT_GT(term.clock_ms, before);
+    EXPECT_EQ(disk_looks, 2);
+}
+
+// Unchanged since the load: the start's look finds nothing to say.
+TEST_F(DiskWatch, AnUnchangedFileIsNotMarkedWhenTheWatchStarts) {
+    idle_hook_due = disk_watch_due;
+    start_disk_watch_when_shown();
+    release_time();
+    EXPECT_EQ(disk_watch_kind(), WatchKind::notified);
+    EXPECT_FALSE(settings_changed_on_disk);
+    EXPECT_FALSE(row_two_marked()) << screen_row(2);
+}
+
 TEST_F(DiskWatch, AFileReplacedIsWatchedAgain) {
     start_disk_watch();
     const std::string temp = dir.file("tamrk.new");

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <term.h>
 
+#include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +66,68 @@ TEST_F(Writer, AFrameWithNoChangeWritesNothingAndWalksNoRow) {
     present();
     EXPECT_EQ(written(), "");
     EXPECT_EQ(output_rows_walked, walked);
+}
+
+// The text of the bytes, the control sequences taken out: CSI ... final byte, a device
+// control string (ESC P ... ESC \\), a character set's designation (ESC ( and its letter)
+// and ESC with one more.
+std::string text_of(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b' || i + 1 == bytes.size()) {
+            text += bytes[i];
+            continue;
+        }
+        const char kind = bytes[++i];
+        if (kind == '[') {
+            while (++i < bytes.size() && (uint8_t(bytes[i]) < 0x40 || uint8_t(bytes[i]) > 0x7e)) {
+            }
+        } else if (kind == 'P') {
+            i = std::min(bytes.find("\x1b\\", i), bytes.size() - 1) + 1;
+        } else if (kind == '(' || kind == ')') {
+            ++i;
+        }
+    }
+    return text;
+}
+
+// Where two texts first differ (npos: nowhere), to say so without printing either: the
+// terminal under test is standard output.
+size_t first_difference(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return a.size() == b.size() ? std::string::npos : n;
+}
+
+// A screen of a new look at every cell and characters of three bytes takes more room than
+// the writer first makes: it still goes out whole, every cell in order.
+TEST_F(Writer, AScreenLargerThanTheFirstRoomArrivesWhole) {
+    std::string expected;
+    for (int i = 0; i < SCREEN_CELLS; ++i) {
+        cells[i * 2] = uint8_t(0xB0 + i % 3); // shades: three bytes each in UTF-8
+        cells[i * 2 + 1] = uint8_t(i % 2 ? 0x1F : 0x4E);
+        expected += i % 3 == 0 ? "\u2591" : i % 3 == 1 ? "\u2592" : "\u2593";
+    }
+    // Read meanwhile: the bytes are more than the pseudo-terminal holds.
+    const auto present_all = [&] {
+        std::string got;
+        std::atomic<bool> sent{false};
+        std::thread reader([&] {
+            while (!sent) got += written();
+            got += written();
+        });
+        output_present(cells, -1, -1, CursorShape::normal);
+        sent = true;
+        reader.join();
+        return got;
+    };
+    const std::string first = present_all();
+    EXPECT_GT(first.size(), size_t(16384)); // more than the writer's first room
+    EXPECT_EQ(first_difference(text_of(first), expected), std::string::npos);
+    // And again at the buffer's new size, after the terminal was forgotten.
+    output_invalidate();
+    EXPECT_EQ(first_difference(text_of(present_all()), expected), std::string::npos);
 }
 
 // Each row's change is found, at either end of the row, and only its row is walked.

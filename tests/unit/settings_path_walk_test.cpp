@@ -298,6 +298,28 @@ TEST_F(PathWalk, LinkInAnotherCaseIsJudgedLikeAnyName) {
     EXPECT_EQ(where.refused_link, link);
 }
 
+// The default name itself a link: judged and followed like any other, not taken as the
+// final name because the name as given is there.
+TEST_F(PathWalk, LinkAtTheDefaultNameIsJudgedAndFollowed) {
+    write_bytes(dir.file("secret"), old_bytes);
+    const std::string link = dir.file("tamrk.inf");
+    ASSERT_EQ(symlink("secret", link.c_str()), 0);
+    SettingsLocation mine;
+    ASSERT_TRUE(resolve_settings_location(link.c_str(), mine, NameLookup::or_case_variant));
+    EXPECT_EQ(mine.name, "secret");
+    EXPECT_FALSE(mine.unsafe_link);
+    release_settings_location(mine);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    if (geteuid() != 0) GTEST_SKIP() << "needs root and a link owned by another user";
+    ASSERT_EQ(chmod(dir.path.c_str(), 01777), 0);
+    const ChildOutcome made = run_unprivileged([&] { return symlink("secret", link.c_str()); });
+    ASSERT_EQ(made.result, 0) << strerror(made.error);
+    SettingsLocation where;
+    EXPECT_FALSE(resolve_settings_location(link.c_str(), where, NameLookup::or_case_variant));
+    EXPECT_TRUE(where.unsafe_link);
+    EXPECT_EQ(where.refused_link, link);
+}
+
 // A save that would make the default name finds, under the writers' lock, one in another
 // case made since the load: nothing is made beside it.
 TEST_F(PathWalk, NewFileIsNotMadeBesideOneInAnotherCaseMadeMeanwhile) {

@@ -95,6 +95,56 @@ TEST_F(SetUpStrings, FirstScreenStartsWithTheSetUpAndTheEndGivesTheKeysBack) {
     EXPECT_EQ(again.substr(0, resumed.size()), resumed) << testing::PrintToString(again);
 }
 
+// The parameters of a sequence of the form CSI params m, or "" for another form.
+std::string sgr_of(const char* sequence) {
+    const std::string s = sequence ? sequence : "";
+    if (s.size() < 4 || s.compare(0, 2, "\x1b[") != 0 || s.back() != 'm') return "";
+    const std::string params = s.substr(2, s.size() - 3);
+    return params.find_first_not_of("0123456789;") == std::string::npos ? params : "";
+}
+
+const char* usable(const char* cap) {
+    return cap && cap != (const char*)-1 && *cap ? cap : nullptr;
+}
+
+// The scrolling region, and whether colors and attributes go in one joined sequence, are
+// what tiparm makes of each description's own capabilities: those in the usual forms,
+// which the writer spells itself, and those in others (CSI as one byte, 38;5 colors, the
+// 16-color arithmetic, direct colors).
+TEST_F(SetUpStrings, ScrollingRegionAndJoinedColorsAreWhatTheDescriptionSays) {
+    for (const char* term : {"xterm-256color", "xterm", "linux", "rxvt-unicode", "xterm-16color",
+                             "xterm-direct", "xterm-8bit", "ansi", "vt100"}) {
+        SCOPED_TRACE(term);
+        start(term, ColorMode::ansi16);
+        const char* csr = usable(tigetstr("csr"));
+        const std::string region = csr ? tiparm(csr, 0, SCREEN_ROWS - 1) : "";
+        const char* setaf = usable(tigetstr("setaf"));
+        const char* setab = usable(tigetstr("setab"));
+        const std::string fg = setaf ? sgr_of(tiparm(setaf, 7)) : "";
+        const std::string bg = setab ? sgr_of(tiparm(setab, 0)) : "";
+        const bool sgr = setaf && setab && !sgr_of(tiparm(setaf, 1)).empty() &&
+                         !sgr_of(tiparm(setab, 1)).empty();
+        const std::string first = first_screen();
+        const std::string head = first.substr(0, first.find("abc"));
+        if (csr) {
+            EXPECT_NE(head.find(region), std::string::npos) << testing::PrintToString(head);
+        }
+        // Light grey on black, the cells' look: one sequence where the colors are SGR.
+        const std::string joined = "\x1b[" + fg + ";" + bg + "m";
+        if (sgr) {
+            EXPECT_NE(head.find(joined), std::string::npos) << testing::PrintToString(head);
+        } else {
+            EXPECT_TRUE(fg.empty() || head.find(joined) == std::string::npos)
+                << testing::PrintToString(head);
+        }
+        if (setaf && !sgr) {
+            EXPECT_NE(head.find(tiparm(setaf, 7)), std::string::npos);
+        }
+        del_curterm(description);
+        description = nullptr;
+    }
+}
+
 // A terminal with flow control (xon) takes no padding: vt100's sgr0 and clear carry marks.
 TEST_F(SetUpStrings, NoPaddingWhereTheTerminalHasFlowControl) {
     start("vt100", ColorMode::mono);
