@@ -223,7 +223,8 @@ void NcursesTerminal::end_by_signal(int sig) {
 // program wrote on the terminal. It is the terminal's key, not the program's: no field
 // types it and no window sees it.
 bool is_repaint_key(const InputEvent& e) {
-    return e.kind == InputEvent::key && e.code == ascii_key_code(12);
+    static const uint16_t ctrl_l = ascii_key_code(12);
+    return e.kind == InputEvent::key && e.code == ctrl_l;
 }
 
 void NcursesTerminal::repaint() {
