@@ -294,6 +294,7 @@ int main(int argc, char** argv) {
     const std::vector<Contender> all = contenders(ours(), dir);
     // The floor programs run in the same rounds: the least a terminal program does.
     const Contender floor_start = floor_start_contender(all.front(), dir);
+    const Contender floor_start_shared = shared_floor_start(floor_start);
     // Start-up varies most from run to run: more runs of it.
     for (int i = 0; i < 3 * runs; ++i) {
         for (const Contender& c : all) {
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
             if (i < runs) run_down(c, dir);
         }
         run_start(floor_start, dir, false);
+        run_start(floor_start_shared, dir, false);
     }
     print_new_figures();
     // The floor's answer to a key is as long as ours to Down.
@@ -320,7 +322,9 @@ int main(int argc, char** argv) {
             }
     print_new_figures();
     const int keys = 2000;
-    for (int i = 0; i < 3; ++i)
+    // CPU per key moves with the machine's load by a tenth or more from round to round:
+    // five rounds for its median.
+    for (int i = 0; i < runs; ++i)
         for (const Contender& c : with_floor) run_keys(c, dir, keys);
     for (const Contender& c : with_floor) run_syscalls(c, dir, keys);
     for (const Contender& c : all)

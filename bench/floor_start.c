@@ -1,6 +1,7 @@
 /* The least a terminal program can do to start: a static program that writes the bytes
  * it is given, the editor's own first screen as the bench caught it, in one write, and
- * waits to be ended.
+ * waits to be ended. Built a second time against the shared C library, as the editor
+ * is, it shows what dynamic loading alone adds.
  *
  *     floor_start BYTES
  */

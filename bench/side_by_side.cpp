@@ -226,6 +226,10 @@ Contender floor_start_contender(const Contender& ours, const std::string& cwd) {
     return {"floor", FLOOR_START_BINARY, {bytes}};
 }
 
+Contender shared_floor_start(const Contender& floor_start) {
+    return {"floor, shared", FLOOR_START_SHARED_BINARY, floor_start.args};
+}
+
 void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
     const Learnt& l = learn(c, cwd, again);
     BenchClock::time_point start = BenchClock::now();
@@ -487,6 +491,14 @@ void judge_against_floor(const std::vector<Contender>& all) {
         figure("ours / floor: start-up to first screen", "ratio", "<= 1.3", [](double m) {
             return m <= 1.3;
         }).values.push_back(r);
+    // How much of that a program linked against the shared C library pays before main.
+    const std::string shared = "floor, shared: start-up to first screen";
+    if (has_figure(shared) && has_figure("floor: start-up to first screen") &&
+        median_of("floor: start-up to first screen") > 0)
+        figure("floor, shared / floor: start-up to first screen", "ratio")
+            .values.push_back(median_of(shared) / median_of("floor: start-up to first screen"));
+    if (double r = ratio("floor, shared", "start-up to first screen"); r >= 0)
+        figure("ours / floor, shared: start-up to first screen", "ratio").values.push_back(r);
     for (const Contender& c : all) {
         if (c.name != "dialog" && c.name != "whiptail") continue;
         if (double r = ratio(c.name, "start-up to first screen"); r >= 0)

@@ -22,6 +22,9 @@ std::vector<Contender> contenders(const std::string& ours, const std::string& di
 // writes (caught once, from a run of ours in cwd) and waits.
 Contender floor_key_contender(int bytes);
 Contender floor_start_contender(const Contender& ours, const std::string& cwd);
+// The start's floor linked against the shared C library, as ours is, named "floor,
+// shared": the same bytes, and what dynamic loading alone adds to a start.
+Contender shared_floor_start(const Contender& floor_start);
 
 // Start-up to the settled first screen, its bytes, bytes / least and writes, and the peak
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,
