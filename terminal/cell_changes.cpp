@@ -8,7 +8,15 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #if __has_include(<sys/platform/x86.h>)
+// The C library's header is written for C: its functions return _Bool, which clang's C++
+// does not know (g++ takes it as bool).
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 #elif defined(__SSE2__)
 #include <emmintrin.h>
