@@ -106,7 +106,7 @@ class CheckingTerminal : public HeadlessTerminal {
         if (dropped_cell_writes != 0) fail("a cell outside the screen was written");
     }
 
-    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
+    const std::vector<InputEvent>& wait_input(int64_t deadline_ms) override {
         check_consistency();
         if (!have_first_screen && at_main_menu()) {
             std::memcpy(first_screen, screen_buffer, SCREEN_BYTES);
@@ -121,7 +121,7 @@ class CheckingTerminal : public HeadlessTerminal {
             fed = true;
         }
         const int64_t clock_before = clock_ms;
-        std::vector<InputEvent> input = HeadlessTerminal::wait_input(deadline_ms);
+        const std::vector<InputEvent>& input = HeadlessTerminal::wait_input(deadline_ms);
         // Neither a step taken nor time gone by: the program would turn the same idle
         // pass again and again.
         if (!fed && clock_ms == clock_before) {

@@ -55,9 +55,10 @@ void HeadlessTerminal::present(const uint8_t* cells, int col, int row, CursorSha
     shown_shape = shape;
 }
 
-std::vector<InputEvent> HeadlessTerminal::wait_input(int64_t deadline_ms) {
+const std::vector<InputEvent>& HeadlessTerminal::wait_input(int64_t deadline_ms) {
     ++waits;
-    std::vector<InputEvent> events;
+    std::vector<InputEvent>& events = input;
+    events.clear();
     // The program's own descriptors are real ones: readable now, the wait ends at once.
     ready_descriptors.clear();
     for (int fd : watched_descriptors) {

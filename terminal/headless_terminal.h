@@ -55,7 +55,7 @@ class HeadlessTerminal : public Terminal {
     bool script_done() const { return script.empty(); }
 
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
-    std::vector<InputEvent> wait_input(int64_t deadline_ms) override;
+    const std::vector<InputEvent>& wait_input(int64_t deadline_ms) override;
     int64_t now_ms() override { return clock_ms; }
     bool can_report_mouse() override { return mouse_capable; }
     void set_mouse_reporting(bool on) override { mouse_reporting = on; }

@@ -352,29 +352,47 @@ size_t mouse_report_end(const std::vector<TermInput>& items, size_t start,
 
 } // namespace
 
-bool ends_in_partial_escape(const std::vector<TermInput>& items) {
+namespace {
+
+// The test of ends_in_partial_escape over size items, each seen through char_at: the
+// character an item is, or -1 for an item that is no character.
+template <typename CharAt> bool partial_escape_at_end(size_t size, CharAt char_at) {
+    auto is = [&char_at](size_t k, int low, int high) {
+        const long c = char_at(k);
+        return c >= low && c <= high;
+    };
     // The last Esc, if it is near the end.
-    size_t start = items.size();
-    for (size_t k = items.size(); k-- > 0 && items.size() - k <= 16;) {
-        if (is_char(items[k], 27, 27)) {
+    size_t start = size;
+    for (size_t k = size; k-- > 0 && size - k <= 16;) {
+        if (is(k, 27, 27)) {
             start = k;
             break;
         }
     }
-    if (start == items.size()) return false;
-    const size_t n = items.size() - start; // the Esc and what follows it
+    if (start == size) return false;
+    const size_t n = size - start; // the Esc and what follows it
     if (n == 1) return true;
-    const TermInput& introducer = items[start + 1];
-    if (is_char(introducer, 'O', 'O')) return n == 2;
-    if (!is_char(introducer, '[', '[')) return false;
+    if (is(start + 1, 'O', 'O')) return n == 2;
+    if (!is(start + 1, '[', '[')) return false;
     if (n == 2) return true;
-    const TermInput& third = items[start + 2];
-    if (is_char(third, 'M', 'M')) return n < 6; // an X10 report takes three more bytes
-    if (is_char(third, '[', '[')) return n == 3;
+    if (is(start + 2, 'M', 'M')) return n < 6; // an X10 report takes three more bytes
+    if (is(start + 2, '[', '[')) return n == 3;
     // Parameters so far and no final byte yet.
-    for (size_t k = start + 2; k < items.size(); ++k)
-        if (!is_char(items[k], 0x20, 0x3F)) return false;
+    for (size_t k = start + 2; k < size; ++k)
+        if (!is(k, 0x20, 0x3F)) return false;
     return true;
+}
+
+} // namespace
+
+bool ends_in_partial_escape(const std::vector<TermInput>& items) {
+    return partial_escape_at_end(items.size(), [&items](size_t k) -> long {
+        return items[k].kind == TermInput::character ? long(items[k].value) : -1;
+    });
+}
+
+bool ends_in_partial_escape(const unsigned char* bytes, size_t length) {
+    return partial_escape_at_end(length, [bytes](size_t k) -> long { return bytes[k]; });
 }
 
 uint16_t character_key_code(uint32_t ch) {
@@ -398,6 +416,11 @@ uint16_t keypad_key_code(int key, const std::string& name, bool alt) {
 
 std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& items) {
     std::vector<InputEvent> out;
+    decode_terminal_input(items, out);
+    return out;
+}
+
+void decode_terminal_input(const std::vector<TermInput>& items, std::vector<InputEvent>& out) {
     auto push_key = [&out](uint16_t code) {
         if (code) out.push_back({InputEvent::key, code});
     };
@@ -442,5 +465,4 @@ std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& item
         }
         push_key(character_key_code(item.value));
     }
-    return out;
 }

@@ -38,9 +38,13 @@ uint16_t keypad_key_code(int key, const std::string& name, bool alt = false);
 // Whether the items end in the start of an escape sequence (a lone Esc, ESC [, ESC [ 1 ;
 // ...) whose rest may still be on its way over a slow link.
 bool ends_in_partial_escape(const std::vector<TermInput>& items);
+// The same for bytes as they were read, each byte a character.
+bool ends_in_partial_escape(const unsigned char* bytes, size_t length);
 
 // Decodes the items of one read, in order. Esc followed at once by a key that has an Alt
 // code is that Alt key; a lone Esc is Esc. Mouse reports (SGR 1006 and X10) give the
 // pointer's cell and presses of the left and right buttons; a report cut off at the end
 // of the items gives nothing.
 std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& items);
+// The same, added to the end of out: a kept vector, so that a key allocates nothing.
+void decode_terminal_input(const std::vector<TermInput>& items, std::vector<InputEvent>& out);

@@ -32,7 +32,8 @@ void switch_mouse_reporting(bool on) {
     reporting = on;
     const char* report = kmous();
     const bool sgr = report && std::strcmp(report, "\033[<") == 0;
-    // Written straight to the terminal: these are whole sequences.
+    // Written straight to the terminal, and flushed at once (the writer's bytes go past
+    // stdio): these are whole sequences.
     if (on)
         std::fputs(sgr ? "\033[?1000h\033[?1006h" : "\033[?1000h", stdout);
     else

@@ -33,7 +33,7 @@ class NcursesTerminal final : public Terminal {
   public:
     bool open();
     void present(const uint8_t* cells, int cursor_col, int cursor_row, CursorShape shape) override;
-    std::vector<InputEvent> wait_input(int64_t deadline_ms) override;
+    const std::vector<InputEvent>& wait_input(int64_t deadline_ms) override;
     int64_t now_ms() override;
     bool can_report_mouse() override { return mouse_capable; }
     void set_mouse_reporting(bool on) override;
@@ -223,7 +223,8 @@ void NcursesTerminal::end_by_signal(int sig) {
 // program wrote on the terminal. It is the terminal's key, not the program's: no field
 // types it and no window sees it.
 bool is_repaint_key(const InputEvent& e) {
-    return e.kind == InputEvent::key && e.code == ascii_key_code(12);
+    static const uint16_t ctrl_l = ascii_key_code(12);
+    return e.kind == InputEvent::key && e.code == ctrl_l;
 }
 
 void NcursesTerminal::repaint() {
@@ -274,31 +275,33 @@ void NcursesTerminal::suspend() {
     if (mouse) switch_mouse_reporting(true);
 }
 
+// events is empty when this is called.
 bool NcursesTerminal::take_input(std::vector<InputEvent>& events) {
     static std::vector<TermInput> items; // kept, so that a key allocates nothing
     items.clear();
     take_terminal_input(items);
     if (items.empty()) return false;
-    std::vector<InputEvent> decoded = decode_terminal_input(items);
-    if (std::erase_if(decoded, is_repaint_key) > 0) repaint();
+    decode_terminal_input(items, events);
+    if (std::erase_if(events, is_repaint_key) > 0) repaint();
     if (too_small) {
         // Keys and clicks meant for a screen that can't be seen are dropped; at start Esc
         // gives up.
-        for (const InputEvent& e : decoded)
+        for (const InputEvent& e : events)
             if (waiting_at_start && e.kind == InputEvent::key && e.code == KEY_CODE_ESC)
                 escape_at_start = true;
+        events.clear();
         return escape_at_start;
     }
     // Clicks on a terminal that leaves the screen's top row off are one row lower on the
     // screen.
-    for (InputEvent& e : decoded)
+    for (InputEvent& e : events)
         if (e.kind != InputEvent::key) e.row += rows_left_off();
-    events = std::move(decoded);
     return !events.empty();
 }
 
-std::vector<InputEvent> NcursesTerminal::wait_input(int64_t deadline_ms) {
-    std::vector<InputEvent> events;
+const std::vector<InputEvent>& NcursesTerminal::wait_input(int64_t deadline_ms) {
+    std::vector<InputEvent>& events = input;
+    events.clear();
     // One pass costs one wait and, when the terminal has something, one read of all of
     // it; the wake pipe is read only when a signal has written to it.
     bool woken = false;

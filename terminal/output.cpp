@@ -811,10 +811,9 @@ void set_cursor_state(std::string& out, CursorState state) {
 // writer sends, so that the first screen is one write.
 std::string held_setup;
 
-// Sends everything in one write; what went through stdio (the mouse's switch) has gone
-// out before.
+// Sends everything in one write. Nothing else the program sends waits in stdio meanwhile:
+// the mouse's switch, the one writer through it, sends its bytes at once.
 void send(std::string_view out) {
-    std::fflush(stdout);
     if (!held_setup.empty()) {
         held_setup += out;
         std::string all;

@@ -25,9 +25,11 @@ struct Terminal {
                          CursorShape shape) = 0;
     // Sleeps until input arrives, one of watched_descriptors can be read, or the wall
     // clock reaches deadline_ms (milliseconds since the epoch; negative: no deadline),
-    // then returns all decoded input, in order. Returns at once when input is already
-    // available or the deadline has passed.
-    virtual std::vector<InputEvent> wait_input(int64_t deadline_ms) = 0;
+    // then returns all decoded input, in order: the terminal's input, which the next wait
+    // empties and fills again (kept, so that a key allocates nothing). Returns at once
+    // when input is already available or the deadline has passed.
+    virtual const std::vector<InputEvent>& wait_input(int64_t deadline_ms) = 0;
+    std::vector<InputEvent> input;
     // Descriptors of the program's own (a file watch) that each wait watches beside the
     // terminal; the terminal only polls them and never reads them. Each wait leaves in
     // ready_descriptors those it found readable (empty when none), for the program to

@@ -246,14 +246,7 @@ size_t complete_length() {
         bool partial = false;
         keypad_sequence(pending + esc, pending_length - esc, code, partial);
         if (partial) return esc;
-        static std::vector<TermInput> tail;
-        tail.clear();
-        for (size_t k = esc; k < pending_length; ++k) {
-            TermInput item;
-            item.value = pending[k];
-            tail.push_back(item);
-        }
-        if (ends_in_partial_escape(tail)) return esc;
+        if (ends_in_partial_escape(pending + esc, pending_length - esc)) return esc;
     }
     // A character's first bytes: UTF-8 lead bytes with too few bytes after them.
     for (size_t back = 1; back <= 3 && back <= pending_length; ++back) {
@@ -266,6 +259,17 @@ size_t complete_length() {
     return pending_length;
 }
 
+// The item of a key the table names.
+void add_keypad_item(std::vector<TermInput>& items, int code) {
+    TermInput& item = items.emplace_back();
+    item.kind = TermInput::keypad;
+    item.value = uint32_t(code);
+    if (code > KEY_MAX) {
+        const char* name = key_table_name(code);
+        if (name) item.name = name;
+    }
+}
+
 // Turns the first length pending bytes into items.
 void items_of_pending(std::vector<TermInput>& items, size_t length) {
     size_t i = 0;
@@ -275,14 +279,7 @@ void items_of_pending(std::vector<TermInput>& items, size_t length) {
             int code = 0;
             bool partial = false;
             if (size_t n = keypad_sequence(pending + i, length - i, code, partial)) {
-                TermInput item;
-                item.kind = TermInput::keypad;
-                item.value = uint32_t(code);
-                if (code > KEY_MAX) {
-                    const char* name = key_table_name(code);
-                    if (name) item.name = name;
-                }
-                items.push_back(item);
+                add_keypad_item(items, code);
                 i += n;
                 continue;
             }
@@ -301,6 +298,27 @@ void items_of_pending(std::vector<TermInput>& items, size_t length) {
         items.push_back(item);
         i += n;
     }
+}
+
+// The usual read of a key pressed: the pending bytes are one whole key of the table, and
+// nothing was held back before them. Taken as the full way takes them (complete_length
+// finds them complete and items_of_pending makes them the key's item), with the tests
+// that find them complete made once and none of the held-back bookkeeping: nothing is
+// left to hold. False, with nothing taken, for anything else.
+bool take_one_whole_key(std::vector<TermInput>& items) {
+    if (held_since_ms >= 0 || pending[0] != 27 || pending[pending_length - 1] >= 0x80 ||
+        std::memchr(pending + 1, 27, pending_length - 1))
+        return false;
+    int code = 0;
+    bool partial = false;
+    if (keypad_sequence(pending, pending_length, code, partial) != pending_length) return false;
+    if (ends_in_partial_escape(pending, pending_length) ||
+        unfinished_reply_start(pending, pending_length) < pending_length)
+        return false;
+    add_keypad_item(items, code);
+    pending_length = held_length = 0;
+    held_reply = false;
+    return true;
 }
 
 } // namespace
@@ -324,6 +342,7 @@ TerminalRead read_terminal_bytes(int fd) {
 void take_terminal_input(std::vector<TermInput>& items) {
     if (pending_length == 0) return;
     read_terminal_keys();
+    if (take_one_whole_key(items)) return;
     const int64_t now = monotonic_ms();
     const bool waited = held_since_ms >= 0 && now - held_since_ms >= hold_ms();
     // Bytes that waited their time go alone: a key typed after a lone Esc is no Alt key.

@@ -2,6 +2,7 @@
 // keys named from the terminal's description as the program names them, and decoded into
 // the key codes and clicks the program sees.
 #include "terminal/key_decoder.h"
+#include "terminal/key_table.h"
 #include "terminal/terminal_input.h"
 
 #include <curses.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <pty.h>
 #include <string>
 #include <unistd.h>
@@ -204,6 +206,81 @@ TEST_F(PtyInput, HeldEscGoesAloneWhenItsTimeIsUpBeforeTheNextRead) {
         for (uint16_t code : codes_of(decode_terminal_input(items))) codes.push_back(code);
     }
     EXPECT_EQ(codes, (std::vector<uint16_t>{0x011B, 0x2D78}));
+}
+
+// Whole keys, each in a read of its own as keys pressed come, and around them what the
+// terminal sends besides: each key once, in order, and nothing held back after it.
+TEST_F(PtyInput, KeysReadOneByOneAndWhatComesBesideThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // gap_ms apart
+        int gap_ms;
+        std::vector<uint16_t> codes;
+    };
+    const Case cases[] = {
+        {"Down, Up, Ctrl-Right, x, Down",
+         {"\x1bOB", "\x1bOA", "\x1b[1;5C", "x", "\x1bOB"},
+         10,
+         {0x5000, 0x4800, 0x7400, 0x2D78, 0x5000}},
+        {"Down, then a lone Esc", {"\x1bOB", "\x1b"}, 10, {0x5000, 0x011B}},
+        {"Down, then Esc and x apart", {"\x1bOB", "\x1b", "x"}, 200, {0x5000, 0x011B, 0x2D78}},
+        {"Down, then Alt-x", {"\x1bOB", "\x1bx"}, 10, {0x5000, 0x2D00}},
+        {"two keys in one read", {"\x1bOB\x1bOA"}, 10, {0x5000, 0x4800}},
+        {"a cursor report before the key", {"\x1b[12;5R\x1bOB"}, 10, {0x5000}},
+        {"a cursor report after the key", {"\x1bOB\x1b[12;5R"}, 10, {0x5000}},
+        {"a cursor report cut after the key",
+         {"\x1bOB\x1b[12", ";5R", "\x1bOA"},
+         10,
+         {0x5000, 0x4800}},
+        {"the cursor style's report after the key",
+         {"\x1bOB\x1bP1$r2 q\x1b\\", "\x1bOA"},
+         10,
+         {0x5000, 0x4800}},
+        {"a keypad key the table leaves to the decoder",
+         {"\x1bOj", "\x1bOB"},
+         10,
+         {0x372A, 0x5000}},
+        {"Esc O | B, then Down", {"\x1bO", "B", "\x1bOB"}, 10, {0x5000, 0x5000}},
+        {"Alt-O and B apart, then Down", {"\x1bO", "B", "\x1bOB"}, 200, {0x1800, 0x3042, 0x5000}},
+    };
+    for (const Case& c : cases) {
+        forget_terminal_input();
+        EXPECT_EQ(codes_of(type_in_pieces(c.pieces, c.gap_ms)), c.codes) << c.name;
+        EXPECT_EQ(held_input_wait_ms(), -1) << c.name;
+    }
+}
+
+// A key the description names whose bytes may yet go on as something else (a cursor
+// report, a sequence still taking parameters, a mouse report of X10's form, a reply's
+// control string) waits for its
+// rest as any such start does, even alone in its read.
+TEST_F(PtyInput, WholeKeyThatMayGoOnWaitsForItsRest) {
+    const char* const keys[] = {"\x1b[9", "\x1b[?", "\x1b[M", "\x1b[7;3", "\x1bP1"};
+    for (const char* seq : keys) define_table_key(seq, KEY_F(5));
+    define_table_key("\x1bOz", KEY_F(6));
+    auto read_now = [&](const char* bytes) {
+        ASSERT_EQ(write(master, bytes, std::strlen(bytes)), ssize_t(std::strlen(bytes)));
+        ASSERT_TRUE(wait_readable(fileno(in), -1, 2000));
+        ASSERT_EQ(read_terminal_bytes(fileno(in)), TerminalRead::data);
+    };
+    for (const char* seq : keys) {
+        forget_terminal_input();
+        read_now(seq);
+        std::vector<TermInput> items;
+        take_terminal_input(items);
+        EXPECT_TRUE(items.empty()) << seq + 1;
+        EXPECT_GE(held_input_wait_ms(), 0) << seq + 1;
+    }
+    // One that can't go on is taken at once.
+    forget_terminal_input();
+    read_now("\x1bOz");
+    std::vector<TermInput> items;
+    take_terminal_input(items);
+    EXPECT_EQ(codes_of(decode_terminal_input(items)), std::vector<uint16_t>{0x4000});
+    EXPECT_EQ(held_input_wait_ms(), -1);
+    // The start of a cursor report goes on as one, and is no key.
+    forget_terminal_input();
+    EXPECT_EQ(codes_of(type_in_pieces({"\x1b[9", ";5R", "a"}, 10)), std::vector<uint16_t>{0x1E61});
 }
 
 TEST_F(PtyInput, LoneEscIsNotHeldBackLong) {

@@ -23,7 +23,7 @@ class HeadlessTest : public ::testing::Test {
 // Ends the run as soon as the script is used up, even while the clock has a deadline
 // (the plain twin would then let time pass for ever).
 struct StoppingTerminal : HeadlessTerminal {
-    std::vector<InputEvent> wait_input(int64_t deadline_ms) override {
+    const std::vector<InputEvent>& wait_input(int64_t deadline_ms) override {
         if (script_done()) throw ScriptEnded{};
         return HeadlessTerminal::wait_input(deadline_ms);
     }
