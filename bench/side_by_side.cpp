@@ -430,13 +430,13 @@ void note_ratios(const std::vector<Contender>& all) {
     }
 }
 
-void run_instructions(const Contender& c, const std::string& cwd, int keys) {
-    static const std::string valgrind = find_program("valgrind");
-    if (valgrind.empty()) {
-        add_note("valgrind is not installed: no instructions per key (apt-get install valgrind)");
-        return;
-    }
-    const Learnt& l = learn(c, cwd);
+namespace {
+
+// One measurement: a run to the first screen and one with keys, under callgrind; false
+// when a run did not settle on the learnt screen or gave no count.
+bool instructions_once(const std::string& valgrind, const Contender& c, const std::string& cwd,
+                       int keys, bool afresh) {
+    const Learnt& l = learn(c, cwd, afresh);
     double totals[2] = {0, 0};
     for (int run = 0; run < 2; ++run) {
         char out[] = "/tmp/tamsetup-callgrind-XXXXXX";
@@ -463,10 +463,7 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
             if (std::rename(out, kept.c_str()) != 0) add_note("could not keep " + kept);
         }
         unlink(out);
-        if (!done || totals[run] == 0) {
-            add_note(c.name + ": no instruction count from callgrind");
-            return;
-        }
+        if (!done || totals[run] == 0) return false;
     }
     const double per_key = (totals[1] - totals[0]) / keys;
     if (c.name == "ours")
@@ -475,6 +472,22 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
         }).values.push_back(per_key);
     else
         figure(c.name + ": instructions per key (callgrind)", "instr").values.push_back(per_key);
+    return true;
+}
+
+} // namespace
+
+void run_instructions(const Contender& c, const std::string& cwd, int keys) {
+    static const std::string valgrind = find_program("valgrind");
+    if (valgrind.empty()) {
+        add_note("valgrind is not installed: no instructions per key (apt-get install valgrind)");
+        return;
+    }
+    // A minute that turns between the learning and a run's first screen leaves the screen
+    // unlike the learnt one: learnt afresh, once more.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (instructions_once(valgrind, c, cwd, keys, attempt > 0)) return;
+    add_note(c.name + ": no instruction count from callgrind");
 }
 
 void judge_against_floor(const std::vector<Contender>& all) {
