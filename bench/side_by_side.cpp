@@ -328,7 +328,7 @@ void run_down(const Contender& c, const std::string& cwd) {
     end(s);
 }
 
-void run_keys(const Contender& c, const std::string& cwd, int keys) {
+void run_keys(const Contender& c, const std::string& cwd, int keys, bool split_only) {
     const Learnt& l = learn(c, cwd);
     PtySession s(c.program, c.args, options_for(c, cwd));
     s.wait_until([&] { return shows(s, l); }, 10000);
@@ -344,10 +344,16 @@ void run_keys(const Contender& c, const std::string& cwd, int keys) {
     const double per_key = (run_ns(s.pid()) - ns) / 1000.0 / keys;
     const auto [user_after, system_after] = user_and_system(s.pid());
     const double us_per_tick = 1e6 / double(sysconf(_SC_CLK_TCK));
-    figure(c.name + ": user time per key", "us")
+    // The times tick in whole clock ticks: named with the keys they were counted over.
+    const std::string over = split_only ? " (" + std::to_string(keys) + " keys)" : "";
+    figure(c.name + ": user time per key" + over, "us")
         .values.push_back(double(user_after - user_before) * us_per_tick / keys);
-    figure(c.name + ": system time per key", "us")
+    figure(c.name + ": system time per key" + over, "us")
         .values.push_back(double(system_after - system_before) * us_per_tick / keys);
+    if (split_only) {
+        end(s);
+        return;
+    }
     figure(c.name + ": key latency, median", "ms").values.push_back(median(latencies));
     if (c.name == "ours")
         figure("ours: CPU per key", "us", "<= 60", [](double m) {

@@ -35,8 +35,10 @@ void run_first_writes(const Contender& c, const std::string& cwd);
 // A Down key and ten Down keys written at once: bytes, bytes / least and writes.
 void run_down(const Contender& c, const std::string& cwd);
 // keys Down and Up keys in turn, each waited for: latency and CPU per key (schedstat), and
-// user and system time per key apart (utime and stime, in clock ticks).
-void run_keys(const Contender& c, const std::string& cwd, int keys);
+// user and system time per key apart (utime and stime, in clock ticks). With split_only,
+// only the user and system time, named with the count of keys: a run long enough that a
+// clock tick is a small part of a key's time.
+void run_keys(const Contender& c, const std::string& cwd, int keys, bool split_only = false);
 // The same under strace -c -f: system calls per key (skipped with a note when strace is
 // missing).
 void run_syscalls(const Contender& c, const std::string& cwd, int keys);
