@@ -41,8 +41,8 @@ void choose_size_source() {
     }
     rows_now = environment_size("LINES");
     cols_now = environment_size("COLUMNS");
-    if (rows_now == 0) rows_now = described_size("rows_now");
-    if (cols_now == 0) cols_now = described_size("cols_now");
+    if (rows_now == 0) rows_now = described_size("lines");
+    if (cols_now == 0) cols_now = described_size("cols");
     if (rows_now == 0) rows_now = 24;
     if (cols_now == 0) cols_now = 80;
 }
@@ -74,7 +74,7 @@ int rows_left_off() {
 }
 
 std::vector<std::string> size_notice(int cols, int rows, bool at_start) {
-    // Short rows_now, so that most of the notice fits even a very small window. Formatted
+    // Short lines, so that most of the notice fits even a very small window. Formatted
     // into small buffers: strings built from to_string pieces make this rarely run code
     // several kilobytes, all of it in memory from the start.
     char needed[48];

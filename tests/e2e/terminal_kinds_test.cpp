@@ -108,7 +108,7 @@ TEST(TerminalKinds, NoticeAfterAShrinkHasNoStaleCells) {
 }
 
 // A line that reports 0x0 has no size: LINES and COLUMNS count, else the description's
-// lines and cols (80x24 for xterm-256color), which now work too.
+// lines and cols (80x24 for xterm-256color, 80x25 for pcansi-25), which now work too.
 TEST(TerminalKinds, NoReportedSizeTakesLinesAndColumnsThenTheDescription) {
     {
         TempDir dir;
@@ -128,6 +128,16 @@ TEST(TerminalKinds, NoReportedSizeTakesLinesAndColumnsThenTheDescription) {
         PtySession s(tamsetup_binary(), {}, options);
         ASSERT_TRUE(main_screen_up(s)) << s.dump();
         EXPECT_EQ(s.row_text(0).substr(0, 3), "┌") << s.dump();
+        EXPECT_EQ(s.row_text(24).substr(0, 9), " F1 Help ") << s.dump();
+    }
+    {
+        // A description of 25 lines: the screen's own 25 rows, none left off.
+        TempDir dir;
+        PtyOptions options = in_dir(dir, 80, 25);
+        options.reports_size = false;
+        options.term = "pcansi-25";
+        PtySession s(tamsetup_binary(), {}, options);
+        ASSERT_TRUE(s.wait_for_text(" F1 Help ")) << s.dump();
         EXPECT_EQ(s.row_text(24).substr(0, 9), " F1 Help ") << s.dump();
     }
     {
