@@ -23,8 +23,8 @@ int64_t monotonic_ms() {
 } // namespace
 
 ProbedCharset probe_terminal_charset(int timeout_ms) {
-    const char* cup = tigetstr("cup");
-    if (!cup || cup == (const char*)-1 || terminal_lines() < 1) return ProbedCharset::unknown;
+    const char* cup = string_cap("cup");
+    if (!cup || terminal_lines() < 1) return ProbedCharset::unknown;
     const int reports_before = terminal_replies.reports;
     std::string probe = tiparm(cup, terminal_lines() - 1, 0);
     probe += "\xC3\xA9\033[6n"; // é, then: where is the cursor?

@@ -2,6 +2,8 @@
 // decoder's; when they are wanted is the mouse driver's to say.
 #include "terminal/mouse_reporting.h"
 
+#include "terminal/ncurses_parts.h"
+
 #include <cstdio>
 #include <cstring>
 #include <curses.h>
@@ -17,8 +19,7 @@ namespace {
 bool reporting;
 
 const char* kmous() {
-    const char* value = tigetstr("kmous");
-    return value && value != (const char*)-1 && *value ? value : nullptr;
+    return string_cap("kmous");
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 // output.cpp: presenting the cell buffer.
+// A string capability of the description in use, or nullptr where it has none (absent,
+// cancelled or empty).
+const char* string_cap(const char* name);
 // Answers the mode taken: bright_sgr becomes ansi8 where the colors are not plain SGR.
 ColorMode output_start(ColorMode mode);
 // The terminal's set-up from its description (alternate screen, scrolling region, the
@@ -52,6 +55,9 @@ constexpr int NEEDED_ROWS = SCREEN_ROWS - 1;
 void choose_size_source();
 // Asks the terminal for its size and keeps it when it has changed; true on a change.
 bool follow_terminal_size();
+// A number from the environment, read as curses programs read sizes and delays there: a
+// whole number from 0 (decimal, octal or hex), else -1 (unset, empty, or anything more).
+int environment_number(const char* value);
 // The terminal's size as last taken.
 int terminal_lines();
 int terminal_cols();

@@ -81,10 +81,7 @@ void restore_at_exit() {
 
 // The colors and color pairs the description gives, where it can set colors at all.
 bool described_color_setting() {
-    auto has = [](const char* name) {
-        const char* value = tigetstr(name);
-        return value && value != (const char*)-1 && *value;
-    };
+    auto has = [](const char* name) { return string_cap(name) != nullptr; };
     return (has("setaf") && has("setab")) || (has("setf") && has("setb")) || has("scp");
 }
 
@@ -151,9 +148,7 @@ bool NcursesTerminal::open() {
         return refuse(status == -1 ? "no terminal description database found"
                                    : "the terminal type is unknown",
                       term);
-    const char* cup = tigetstr("cup");
-    const bool addressable = cup && cup != (const char*)-1 && *cup;
-    if (!addressable) {
+    if (!string_cap("cup")) {
         del_curterm(cur_term);
         return refuse("the terminal cannot place the cursor", term);
     }

@@ -37,6 +37,11 @@
 // The set-up and teardown strings come from the same description, and go out with the
 // first screen and the last bytes.
 
+const char* string_cap(const char* name) {
+    const char* value = tigetstr(name);
+    return value && value != (const char*)-1 && *value ? value : nullptr;
+}
+
 namespace {
 
 ColorMode color_mode;
@@ -97,11 +102,6 @@ NarrowBytes narrow[256];
 // program's output it is not known.
 enum class Alternate : uint8_t { unknown, off, on };
 Alternate alternate = Alternate::unknown;
-
-const char* string_cap(const char* name) {
-    const char* value = tigetstr(name);
-    return value && value != (const char*)-1 && *value ? value : nullptr;
-}
 
 bool capability(const char* name) {
     return string_cap(name) != nullptr;
@@ -1039,8 +1039,7 @@ void output_finish() {
 std::string output_emergency_reset() {
     std::string reset;
     auto add = [&reset](const char* name) {
-        const char* value = tigetstr(name);
-        if (value && value != (const char*)-1) reset += value;
+        if (const char* value = string_cap(name)) reset += value;
     };
     reset += "\033[?1000l\033[?1002l\033[?1006l"; // mouse reports off
     add("rmacs");

@@ -17,12 +17,8 @@ int rows_now = 24, cols_now = 80; // the terminal's size as last taken
 
 // A size from the environment: a whole positive number, else 0.
 int environment_size(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(value, &end, 0);
-    return *end || errno != 0 || n <= 0 || n >= INT_MAX ? 0 : int(n);
+    const int n = environment_number(std::getenv(name));
+    return n > 0 ? n : 0;
 }
 
 int described_size(const char* name) {
@@ -31,6 +27,14 @@ int described_size(const char* name) {
 }
 
 } // namespace
+
+int environment_number(const char* value) {
+    if (!value || !*value) return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(value, &end, 0);
+    return *end || errno != 0 || n < 0 || n >= INT_MAX ? -1 : int(n);
+}
 
 void choose_size_source() {
     struct winsize ws = {};

@@ -4,10 +4,10 @@
 #include "terminal/terminal_input.h"
 
 #include "terminal/key_table.h"
+#include "terminal/ncurses_parts.h"
 #include "terminal/terminal_replies.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,14 +33,15 @@ constexpr int ESCAPE_REST_MS = 25;
 constexpr int REPLY_REST_MS = 500;
 
 // The terminal is switched to application cursor keys (ESC O A, the description's smkx),
-// and terminfo names only those; terminals that ignore the switch send ESC [ A. And Home, End and
-// the first function keys have other spellings on other terminals (the Linux console, rxvt, screen,
-// tmux). Accept all of them, where the terminal's own description leaves the sequence free.
+// and terminfo names only those; terminals that ignore the switch send ESC [ A. And Home,
+// End and the first function keys have other spellings on other terminals (the Linux
+// console, rxvt, screen, tmux). Accept all of them, where the terminal's own description
+// leaves the sequence free.
 void accept_other_spellings() {
     static const char* const caps[] = {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend"};
     for (const char* cap : caps) {
-        const char* seq = tigetstr(cap);
-        if (!seq || seq == (const char*)-1 || std::strlen(seq) != 3) continue;
+        const char* seq = string_cap(cap);
+        if (!seq || std::strlen(seq) != 3) continue;
         if (seq[0] != '\033' || seq[1] != 'O') continue;
         const char normal[] = {'\033', '[', seq[2], 0};
         const int code = key_table_lookup(seq, 3);
@@ -66,8 +67,8 @@ void accept_other_spellings() {
 }
 
 bool names_sequence(const char* cap, const char* seq) {
-    const char* value = tigetstr(cap);
-    return value && value != (const char*)-1 && std::strcmp(value, seq) == 0;
+    const char* value = string_cap(cap);
+    return value && std::strcmp(value, seq) == 0;
 }
 
 // The keypad stays in its application mode (the description's smkx, sent at start),
@@ -89,27 +90,16 @@ void claim_keypad() {
     }
 }
 
-} // namespace
-
-namespace {
-
 int esc_delay_ms = ESC_DELAY_MS;
 
 // ESCDELAY in the environment is the user's own choice, read as curses programs read it:
-// a whole number of milliseconds (decimal, octal or hex); one that is no number leaves
-// the curses default of a second.
+// a whole number of milliseconds; one that is no number leaves the curses default of a
+// second.
 int esc_delay_of(const char* env) {
     if (!env) return ESC_DELAY_MS;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(env, &end, 0);
-    if (!*env || *end || errno != 0 || value < 0 || value >= INT_MAX) return 1000;
-    return int(value);
+    const int value = environment_number(env);
+    return value >= 0 ? value : 1000;
 }
-
-} // namespace
-
-namespace {
 
 bool keys_to_read; // the description's keys are still to be read into the table
 
@@ -149,8 +139,8 @@ bool keypad_stays_numeric() {
 }
 
 std::string keypad_mode_bytes() {
-    const char* smkx = tigetstr("smkx");
-    if (!smkx || smkx == (const char*)-1) return {};
+    const char* smkx = string_cap("smkx");
+    if (!smkx) return {};
     std::string bytes = smkx;
     if (keypad_stays_numeric())
         for (size_t at; (at = bytes.find(APPLICATION_KEYPAD)) != std::string::npos;)
