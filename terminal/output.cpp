@@ -1000,8 +1000,8 @@ void output_show_lines(const std::vector<std::string>& text) {
     if (!caps.utf8 && alternate != Alternate::off) put_cap(out, caps.rmacs);
     put_cap(out, caps.sgr0);
     if (color_mode != ColorMode::mono) {
-        if (caps.setaf) put_cap(out, tiparm(caps.setaf, 7));
-        if (caps.setab) put_cap(out, tiparm(caps.setab, 0));
+        if (caps.setaf) out += setaf_of(7);
+        if (caps.setab) out += setab_of(0);
     }
     put_cap(out, caps.clear);
     const int cols = terminal_cols();
