@@ -42,19 +42,21 @@ uint32_t changed_rows_16(const uint8_t* now, const uint8_t* was) {
 
 namespace {
 
-// Thirty-two bytes at a time, the row's differences tested in one instruction.
+// Thirty-two bytes at a time, the row's differences tested in one instruction; the rows'
+// loop unrolled, so that each row costs its compares and little more.
 __attribute__((target("avx2"))) uint32_t changed_rows_32(const uint8_t* now, const uint8_t* was) {
     constexpr size_t ROW_BYTES = SCREEN_COLS * 2;
     static_assert(ROW_BYTES % 32 == 0);
     uint32_t rows = 0;
-    for (int row = 0; row < SCREEN_ROWS; ++row, now += ROW_BYTES, was += ROW_BYTES) {
-        const __m256i* a = reinterpret_cast<const __m256i*>(now);
-        const __m256i* b = reinterpret_cast<const __m256i*>(was);
+#pragma GCC unroll 32
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        const __m256i* a = reinterpret_cast<const __m256i*>(now + row * ROW_BYTES);
+        const __m256i* b = reinterpret_cast<const __m256i*>(was + row * ROW_BYTES);
         __m256i gathered = _mm256_xor_si256(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
         for (size_t n = 1; n < ROW_BYTES / 32; ++n)
             gathered = _mm256_or_si256(
                 gathered, _mm256_xor_si256(_mm256_loadu_si256(a + n), _mm256_loadu_si256(b + n)));
-        if (!_mm256_testz_si256(gathered, gathered)) rows |= uint32_t(1) << row;
+        rows |= uint32_t(!_mm256_testz_si256(gathered, gathered)) << row;
     }
     return rows;
 }
