@@ -680,26 +680,22 @@ void set_pen_joined(Bytes& out, const PenLook& look) {
 }
 
 // Sets the terminal's attributes to the look of a cell with one sequence where the
-// terminal takes joined parameters, else with a reset and the terminal's own sequences.
-// Out of line: its callers are hot and small, and most cells need no change of pen.
-[[gnu::noinline]] void set_pen(Bytes& out, const PenLook& look) {
-    if (pen_shows(look)) return;
+// terminal takes joined parameters, else with a reset and the terminal's own sequences;
+// a change of pen not made before (set_pen sends those). Out of line: its caller is hot
+// and small.
+[[gnu::noinline]] void make_pen_change(Bytes& out, const PenLook& look) {
     const uint32_t to = look.word;
     if (caps.ansi_sgr && pen.known) {
-        // A change made before is sent as it was built then.
+        // Built once, and kept for the next time.
         PenChange& change = pen_change_slot(pen.word, to);
-        if (change.length != 0 && change.from == pen.word && change.to == to) {
-            out.put(change.bytes, change.length);
-        } else {
-            const size_t at = out.size;
-            set_pen_joined(out, look);
-            if (out.size - at <= sizeof change.bytes) {
-                change.from = pen.word;
-                change.to = to;
-                change.length = uint8_t(out.size - at);
-                std::memcpy(change.bytes, out.data() + at, change.length);
-                pen_changes_used = true;
-            }
+        const size_t at = out.size;
+        set_pen_joined(out, look);
+        if (out.size - at <= sizeof change.bytes) {
+            change.from = pen.word;
+            change.to = to;
+            change.length = uint8_t(out.size - at);
+            std::memcpy(change.bytes, out.data() + at, change.length);
+            pen_changes_used = true;
         }
     } else if (caps.ansi_sgr) {
         set_pen_joined(out, look);
@@ -715,6 +711,22 @@ void set_pen_joined(Bytes& out, const PenLook& look) {
     }
     pen.word = to;
     pen.known = true;
+}
+
+// Sets the terminal's attributes to the look of a cell, which the pen does not show. A
+// change made before is sent as it was built then: the whole slot's bytes copied at once
+// (a fixed-size copy, some loads and stores) and only its length kept.
+inline void set_pen(Bytes& out, const PenLook& look) {
+    if (caps.ansi_sgr && pen.known) {
+        const PenChange& change = pen_change_slot(pen.word, look.word);
+        if (change.length != 0 && change.from == pen.word && change.to == look.word) {
+            std::memcpy(out.room(sizeof change.bytes), change.bytes, sizeof change.bytes);
+            out.size += change.length;
+            pen.word = look.word;
+            return;
+        }
+    }
+    make_pen_change(out, look);
 }
 
 // One cell's character as worked out for this terminal and locale without UTF-8,
@@ -855,21 +867,22 @@ void present_row(Bytes& out, const uint8_t* cells, int row) {
     // The last cell, whose writing would scroll this terminal, is left as it is.
     if (row == SCREEN_ROWS - 1 && !caps.last_cell_safe)
         changes.changed.high &= ~(uint64_t(1) << (SCREEN_COLS - 1 - 64));
-    // A run: changed cells one after another, none in a new look.
+    // A run: changed cells one after another, none in a new look. It stops at the first
+    // cell from its second on that is unchanged or in a new look.
+    const ColumnBits stops{~changes.changed.low | changes.new_look.low,
+                           ~changes.changed.high | changes.new_look.high};
+    const bool lone_gaps = caps.utf8 && rewrite_lone_gaps;
     for (int col = next_set(changes.changed, 0); col < SCREEN_COLS;) {
-        int end =
-            std::min(next_clear(changes.changed, col + 1), next_set(changes.new_look, col + 1));
+        int end = next_set(stops, col + 1);
         const uint8_t attr = now[col * 2 + 1];
         const PenLook& look = looks[attr];
         // One unchanged cell between changed ones in the run's attribute, a character that
         // UTF-8 sends as one byte: written again with the run, as the move over it would
         // choose, which then needs neither a move nor a change of pen.
-        while (caps.utf8 && rewrite_lone_gaps && end + 1 < SCREEN_COLS &&
-               now[end * 2 + 1] == attr && now[end * 2 + 3] == attr &&
-               is_set(changes.changed, end + 1) &&
+        while (lone_gaps && end + 1 < SCREEN_COLS && now[end * 2 + 1] == attr &&
+               now[end * 2 + 3] == attr && is_set(changes.changed, end + 1) &&
                (look.blank || cp437_to_unicode(now[end * 2]) < 0x80))
-            end =
-                std::min(next_clear(changes.changed, end + 2), next_set(changes.new_look, end + 2));
+            end = next_set(stops, end + 2);
         if (term_col != col || term_row != row) move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
         const size_t cells_in_run = size_t(end - col);
