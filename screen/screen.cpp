@@ -2,6 +2,7 @@
 // terminal's, at every idle pass.
 #include "screen/screen.h"
 
+#include <cstdint>
 #include <cstring>
 
 uint8_t screen_buffer[SCREEN_BYTES];
@@ -55,6 +56,15 @@ void invert_attr(int16_t col, int16_t row) {
     if (writable(index)) screen_buffer[index * 2 + 1] ^= 0x70;
 }
 
+// Four cells' bytes as one word, in the buffer's order (character, attribute, ...): runs
+// of cells are written four at a time.
+inline uint64_t four_cells(uint8_t ch, uint8_t attr) {
+    const uint8_t bytes[8] = {ch, attr, ch, attr, ch, attr, ch, attr};
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
 // Whether count cells from index all lie in the buffer: then a run is written without a
 // check for each cell.
 inline bool run_in_buffer(int index, int count) {
@@ -79,7 +89,10 @@ void fill_char_row(int16_t col, int16_t row, int16_t count, int16_t attr, int16_
     int index = cell_index(col, row);
     if (run_in_buffer(index, count)) {
         uint8_t* cell = screen_buffer + index * 2;
-        for (int i = 0; i < count; ++i, cell += 2) {
+        const uint64_t cells = four_cells(uint8_t(ch), uint8_t(attr));
+        int i = 0;
+        for (; i + 4 <= count; i += 4, cell += 8) std::memcpy(cell, &cells, 8);
+        for (; i < count; ++i, cell += 2) {
             cell[0] = uint8_t(ch);
             cell[1] = uint8_t(attr);
         }
@@ -93,7 +106,16 @@ void fill_attr_row(int16_t col, int16_t row, int16_t count, int16_t attr) {
     int run = count < SCREEN_COLS - col ? count : SCREEN_COLS - col;
     int index = cell_index(col, row);
     if (run_in_buffer(index, run)) {
-        for (int i = 0; i < run; ++i) screen_buffer[(index + i) * 2 + 1] = uint8_t(attr);
+        uint8_t* cell = screen_buffer + index * 2;
+        const uint64_t chars = four_cells(0xFF, 0), attrs = four_cells(0, uint8_t(attr));
+        int i = 0;
+        for (; i + 4 <= run; i += 4, cell += 8) {
+            uint64_t four;
+            std::memcpy(&four, cell, 8);
+            four = (four & chars) | attrs;
+            std::memcpy(cell, &four, 8);
+        }
+        for (; i < run; ++i, cell += 2) cell[1] = uint8_t(attr);
         return;
     }
     for (int i = 0; i < run; ++i) write_attr(index + i, uint8_t(attr));
