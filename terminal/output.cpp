@@ -589,6 +589,18 @@ bool pen_shows(const PenLook& look) {
     term_row = row;
 }
 
+// The same, with the move from another row (or from nowhere known) inline: there the
+// absolute move is the only choice, which move_to would make after its call.
+inline void move_cursor(Bytes& out, int col, int row, const uint8_t* cells) {
+    if (term_row != row || term_col < 0) {
+        out.put(text_of(cup_to(col, row - rows_off)));
+        term_col = col;
+        term_row = row;
+    } else if (term_col != col) {
+        move_to(out, col, row, cells);
+    }
+}
+
 // CSI, the parameters and the final bytes.
 void append_csi(std::string& out, const std::string& params, const char* final_bytes) {
     out += "\033[";
@@ -883,7 +895,7 @@ void present_row(Bytes& out, const uint8_t* cells, int row) {
                now[end * 2 + 3] == attr && is_set(changes.changed, end + 1) &&
                (look.blank || cp437_to_unicode(now[end * 2]) < 0x80))
             end = next_set(stops, end + 2);
-        if (term_col != col || term_row != row) move_to(out, col, row, cells);
+        move_cursor(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
         const size_t cells_in_run = size_t(end - col);
         if (!caps.utf8) {
@@ -995,7 +1007,7 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     // is one on a row left off the terminal.
     const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= rows_off &&
                            cursor_row < SCREEN_ROWS;
-    if (on_screen) move_to(out, cursor_col, cursor_row, cells);
+    if (on_screen) move_cursor(out, cursor_col, cursor_row, cells);
     std::string cursor;
     set_cursor_state(cursor, !on_screen                        ? CursorState::hidden
                              : shape == CursorShape::block     ? CursorState::block
