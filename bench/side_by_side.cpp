@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,10 +35,30 @@ std::string key_of(const Contender& c) {
     return c.name + "|" + c.program + "|" + c.term;
 }
 
+// The processor every contender runs on, the last the bench may use, while the bench
+// itself keeps to the others: each program's time is then counted on the same processor,
+// with the same caches and the same neighbours, whichever contender it is and whenever its
+// turn comes, and none moves between processors under the machine's load. -1 (no pinning)
+// with a single processor.
+int contenders_processor() {
+    static const int chosen = [] {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+            return -1;
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) last = cpu;
+        CPU_CLR(last, &allowed);
+        return sched_setaffinity(0, sizeof allowed, &allowed) == 0 ? last : -1;
+    }();
+    return chosen;
+}
+
 PtyOptions options_for(const Contender& c, const std::string& cwd) {
     PtyOptions o;
     o.cwd = cwd;
     o.term = c.term;
+    o.cpu = contenders_processor();
     return o;
 }
 
