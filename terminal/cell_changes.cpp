@@ -132,6 +132,7 @@ RowChanges row_changes(const uint8_t* now, const uint8_t* was, bool all_changed)
     RowChanges r;
     const __m128i attribute = _mm_set1_epi16(int16_t(0xFF00));
     const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
     for (int n = 0; n < SCREEN_COLS / 16; ++n) {
         const __m128i* at = reinterpret_cast<const __m128i*>(now + n * 32);
         const __m128i* shown = reinterpret_cast<const __m128i*>(was + n * 32);
@@ -141,11 +142,18 @@ RowChanges row_changes(const uint8_t* now, const uint8_t* was, bool all_changed)
         const uint32_t changed = all_changed ? 0xFFFF : ~uint32_t(_mm_movemask_epi8(same)) & 0xFFFF;
         if (changed == 0) continue;
         set_sixteen(r.changed, n, changed);
-        // The eight cells before: the last ones of the sixteen before, or at the row's
-        // start its first eight again, so that column 0 is compared with itself.
-        const __m128i before = n > 0 ? _mm_loadu_si128(at - 1) : _mm_slli_si128(a0, 14);
-        const __m128i back0 = _mm_or_si128(_mm_slli_si128(a0, 2), _mm_srli_si128(before, 14));
-        const __m128i back1 = _mm_or_si128(_mm_slli_si128(a1, 2), _mm_srli_si128(a0, 14));
+        // Each cell's lane beside the lane of the cell before it: loaded one cell back, or
+        // at the row's start (where the cell before is not the row's) shifted in, with
+        // column 0 beside itself.
+        __m128i back0, back1;
+        if (n > 0) {
+            const uint8_t* one_back = now + n * 32 - 2;
+            back0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(one_back));
+            back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(one_back + 16));
+        } else {
+            back0 = _mm_or_si128(_mm_slli_si128(a0, 2), _mm_srli_si128(_mm_slli_si128(a0, 14), 14));
+            back1 = _mm_or_si128(_mm_slli_si128(a1, 2), _mm_srli_si128(a0, 14));
+        }
         const __m128i look0 = _mm_and_si128(_mm_xor_si128(a0, back0), attribute);
         const __m128i look1 = _mm_and_si128(_mm_xor_si128(a1, back1), attribute);
         const __m128i same_look =
