@@ -1008,12 +1008,16 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= rows_off &&
                            cursor_row < SCREEN_ROWS;
     if (on_screen) move_cursor(out, cursor_col, cursor_row, cells);
-    std::string cursor;
-    set_cursor_state(cursor, !on_screen                        ? CursorState::hidden
-                             : shape == CursorShape::block     ? CursorState::block
-                             : shape == CursorShape::underline ? CursorState::underline
-                                                               : CursorState::normal);
-    out.put(cursor);
+    const CursorState state = !on_screen                        ? CursorState::hidden
+                              : shape == CursorShape::block     ? CursorState::block
+                              : shape == CursorShape::underline ? CursorState::underline
+                                                                : CursorState::normal;
+    // The cursor's sequences only when its state changes, as it seldom does.
+    if (state != cursor_state) {
+        std::string cursor;
+        set_cursor_state(cursor, state);
+        out.put(cursor);
+    }
     if (out.size != 0) send(out.text());
 }
 
