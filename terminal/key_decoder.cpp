@@ -54,6 +54,20 @@ constexpr KeypadEntry keypad_table[] = {
     {KEY_SELECT, KEY_CODE_END},
 };
 
+// The same table by key, made when the program is built: a key's code in one look.
+struct KeypadCodes {
+    uint16_t of[KEY_MAX + 1];
+};
+
+constexpr KeypadCodes make_keypad_codes() {
+    KeypadCodes codes{};
+    for (const KeypadEntry& e : keypad_table)
+        if (e.key >= 0 && e.key <= KEY_MAX && codes.of[e.key] == 0) codes.of[e.key] = e.code;
+    return codes;
+}
+
+constexpr KeypadCodes keypad_codes = make_keypad_codes();
+
 // Cursor keys with Ctrl and with Alt, as the BIOS codes them.
 struct ModifiedEntry {
     uint16_t plain, ctrl, alt;
@@ -409,9 +423,9 @@ uint16_t character_key_code(uint32_t ch) {
 uint16_t keypad_key_code(int key, const std::string& name, bool alt) {
     if (key > KEY_MAX) return named_key_code(name, alt);
     if (key >= KEY_F(1) && key <= KEY_F(63)) return function_key_code(key - KEY_F0, alt);
-    for (const auto& e : keypad_table)
-        if (e.key == key) return alt ? with_modifier(e.code, false, true) : e.code;
-    return 0;
+    const uint16_t code = key >= 0 ? keypad_codes.of[key] : 0;
+    if (code == 0) return 0;
+    return alt ? with_modifier(code, false, true) : code;
 }
 
 std::vector<InputEvent> decode_terminal_input(const std::vector<TermInput>& items) {
