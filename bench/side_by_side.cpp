@@ -36,10 +36,30 @@ std::string key_of(const Contender& c) {
     return c.name + "|" + c.program + "|" + c.term;
 }
 
+// The processor every contender runs on, the last the bench may use, while the bench
+// itself keeps to the others: each program's time is then counted on the same processor,
+// with the same caches and the same neighbours, whichever contender it is and whenever its
+// turn comes, and none moves between processors under the machine's load. -1 (no pinning)
+// with a single processor.
+int contenders_processor() {
+    static const int chosen = [] {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+            return -1;
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) last = cpu;
+        CPU_CLR(last, &allowed);
+        return sched_setaffinity(0, sizeof allowed, &allowed) == 0 ? last : -1;
+    }();
+    return chosen;
+}
+
 PtyOptions options_for(const Contender& c, const std::string& cwd) {
     PtyOptions o;
     o.cwd = cwd;
     o.term = c.term;
+    o.cpu = contenders_processor();
     return o;
 }
 
@@ -166,31 +186,7 @@ struct KeySession {
     double ns = 0; // its run time when the keys began
 };
 
-// Each time, the next of the processors the bench may run on; -1 if unknown.
-int next_cpu() {
-    static int turn = 0;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
-    int nth = turn++ % CPU_COUNT(&allowed);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed) && nth-- == 0) return cpu;
-    return -1;
-}
-
-// All the sessions held to one processor. Left to the scheduler, each settles on a
-// processor of its own for the run, and on this shared machine one processor can be a
-// third slower than another, which the contenders' ratio then shows instead of their work.
-void hold_to_one_cpu(const std::vector<KeySession>& sessions) {
-    const int cpu = next_cpu();
-    if (cpu < 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    for (const KeySession& k : sessions) sched_setaffinity(k.session->pid(), sizeof one, &one);
-}
-
-// Every contender started and settled on its first screen, each learnt before any starts,
-// all on one processor.
+// Every contender started and settled on its first screen, each learnt before any starts.
 std::vector<KeySession> start_all(const std::vector<Contender>& all, const std::string& cwd) {
     std::vector<const Learnt*> screens;
     for (const Contender& c : all) screens.push_back(&learn(c, cwd));
@@ -199,7 +195,6 @@ std::vector<KeySession> start_all(const std::vector<Contender>& all, const std::
         sessions.push_back(
             {&all[i], screens[i],
              std::make_unique<PtySession>(all[i].program, all[i].args, options_for(all[i], cwd))});
-    hold_to_one_cpu(sessions);
     for (KeySession& k : sessions) {
         k.session->wait_until([&] { return shows(*k.session, *k.learnt); }, 10000);
         k.session->wait_quiet(200);

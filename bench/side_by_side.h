@@ -41,8 +41,8 @@ void run_down(const Contender& c, const std::string& cwd);
 // clock tick is a small part of a key's time.
 void run_keys(const Contender& c, const std::string& cwd, int keys, bool split_only = false);
 // keys Down and Up keys, each sent to every contender in turn and its answer waited for
-// before the next contender gets it, all of them on the same processor (the next one each
-// round), so that all meet the machine's load of the same moment: each one's CPU per key
+// before the next contender gets it, so that all meet the machine's load of the same
+// moment (on the contenders' one processor, as every run here): each one's CPU per key
 // (schedstat), "<name>: CPU per key, interleaved", and the round's ratio of ours to each
 // other one's, "ours / <name>: CPU per key, interleaved" (the floor's judged, at most 1.3,
 // on the median of the rounds). No latency: a key waits for the others' answers too.

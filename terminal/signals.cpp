@@ -103,11 +103,13 @@ void set_program_modes() {
     if (!termios_saved) return;
     struct termios modes = saved_termios;
     // Raw: Ctrl-C, Ctrl-Z, Ctrl-\ and Ctrl-S arrive as characters, each byte at once,
-    // nothing echoed; Enter arrives as the carriage return it sends, and a line feed goes
-    // out as it is, with no carriage return added.
+    // nothing echoed; Enter arrives as the carriage return it sends. What the program
+    // writes goes out as it is: no carriage return added to a line feed, none turned into
+    // one, no tab made spaces, no letter made a capital, whatever the line's stty says
+    // (and the kernel spares its look at every byte written).
     modes.c_lflag &= tcflag_t(~(ICANON | ISIG | IEXTEN | ECHO | ECHONL));
     modes.c_iflag &= tcflag_t(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR));
-    modes.c_oflag &= tcflag_t(~ONLCR);
+    modes.c_oflag &= tcflag_t(~OPOST);
     // What is typed stays queued when a signal comes.
     modes.c_lflag |= NOFLSH;
     modes.c_cc[VMIN] = 1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -136,6 +137,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+    const int cpu = options.cpu;
 
     vt = vterm_new(height, width);
     vterm_set_utf8(vt, 1);
@@ -158,6 +160,12 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
         const struct rlimit no_core = {0, 0}; // crash tests leave no core files behind
         setrlimit(RLIMIT_CORE, &no_core);
         if (cwd && chdir(cwd) != 0) _exit(126);
+        if (cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -123,6 +123,7 @@ struct PtyOptions {
     bool reports_size = true; // false: the pty says 0x0, as some serial lines do
     bool utf8 = true;         // false: the emulator is a Latin-1 terminal
     Replies replies = Replies::at_once;
+    int cpu = -1; // >= 0: the program runs on this processor alone
 };
 
 // One cell as the emulator shows it.

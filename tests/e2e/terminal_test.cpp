@@ -603,6 +603,24 @@ TEST(Terminal, StoppedUnderAShellTheShellHasItsModesAndItsScreen) {
     expect_terminal_given_back(s);
 }
 
+// A line whose modes translate what is written (letters to capitals, a carriage return to
+// a line feed, tabs to spaces, as a serial line's stty may have them) translates none of
+// the program's output: the screen is what it draws, and the shell has its modes back.
+TEST(Terminal, OutputTranslationOfTheLineIsOffWhileTheProgramRuns) {
+    const std::string same = "[ \"$(stty -g)\" = \"$modes\" ] && echo ";
+    const std::string script = "stty olcuc ocrnl tab3; modes=$(stty -g); " +
+                               tool_path("screen_probe") + " " + EXIT_Q + "; " + same +
+                               "ended-modes-same";
+    PtySession s("/bin/sh", {"-c", script});
+    ASSERT_TRUE(probe_ready(s)) << s.dump();
+    EXPECT_EQ(s.row_text(1).substr(0, 15), "┌───┐");
+    s.send("a");
+    EXPECT_TRUE(s.wait_for_text_at(40, 9, "last 1E61")) << s.dump();
+    s.send("q");
+    // Back in the shell's modes, whose capitals show again.
+    EXPECT_TRUE(s.wait_for_text("ENDED-MODES-SAME")) << s.dump();
+}
+
 // The real program, before the main screen: refusing a terminal and giving up at the
 // too-small notice happen before the settings file is read, and leave it untouched.
 TEST(Terminal, ProgramGivesUpAtTheNoticeWithoutTouchingTheSettings) {
