@@ -322,10 +322,20 @@ int main(int argc, char** argv) {
             }
     print_new_figures();
     const int keys = 2000;
-    // CPU per key moves with the machine's load by a tenth or more from round to round:
-    // five rounds for its median.
-    for (int i = 0; i < runs; ++i)
+    // CPU per key moves with the machine's load by a tenth or more within seconds: in each
+    // round every key goes to ours, before's and the floor's in turn, so that they meet the
+    // same moment's load, and the round's ratio to the floor is judged, five rounds for its
+    // median. dialog and whiptail stay out of it: between two of our keys on the same
+    // processor, their 100 us and more of work a key push ours' code and data out of the
+    // caches, which the floor's few lines hardly notice. Each program's own run follows,
+    // for its latency, and its CPU per key measured that way is shown beside.
+    std::vector<Contender> in_turn;
+    for (const Contender& c : with_floor)
+        if (c.name == "ours" || c.name == "before" || c.name == "floor") in_turn.push_back(c);
+    for (int i = 0; i < runs; ++i) {
+        run_keys_interleaved(in_turn, dir, keys);
         for (const Contender& c : with_floor) run_keys(c, dir, keys);
+    }
     // User and system time apart tick in 10 ms: over 20,000 keys a tick is half a
     // microsecond a key, fine enough to split ours, before's and the floor's.
     for (int i = 0; i < 3; ++i)

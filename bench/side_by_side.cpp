@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sched.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -159,17 +160,81 @@ void end(PtySession& s) {
     s.wait_exit(3000);
 }
 
+// Key number i of a run, Down for an even i and Up for an odd one, until the cells that
+// move show its answer.
+bool press_key(PtySession& s, const Learnt& l, int i) {
+    const bool down = i % 2 == 0;
+    s.send_key(down ? Key::down : Key::up);
+    return s.wait_until([&] { return shows_cells(s, down ? l.down : l.start, l.moving); }, 5000);
+}
+
 // Down and Up in turn, each until the cells that move show their new state.
 bool press_keys(PtySession& s, const Learnt& l, int keys, std::vector<double>* latencies) {
     for (int i = 0; i < keys; ++i) {
-        const bool down = i % 2 == 0;
         BenchClock::time_point start = BenchClock::now();
-        s.send_key(down ? Key::down : Key::up);
-        if (!s.wait_until([&] { return shows_cells(s, down ? l.down : l.start, l.moving); }, 5000))
-            return false;
+        if (!press_key(s, l, i)) return false;
         if (latencies) latencies->push_back(ms_since(start));
     }
     return true;
+}
+
+// One contender's session in a run that sends each key to all of them in turn.
+struct KeySession {
+    const Contender* contender;
+    const Learnt* learnt;
+    std::unique_ptr<PtySession> session;
+    double ns = 0; // its run time when the keys began
+};
+
+// Every contender started and settled on its first screen, each learnt before any starts.
+std::vector<KeySession> start_all(const std::vector<Contender>& all, const std::string& cwd) {
+    std::vector<const Learnt*> screens;
+    for (const Contender& c : all) screens.push_back(&learn(c, cwd));
+    std::vector<KeySession> sessions;
+    for (size_t i = 0; i < all.size(); ++i)
+        sessions.push_back(
+            {&all[i], screens[i],
+             std::make_unique<PtySession>(all[i].program, all[i].args, options_for(all[i], cwd))});
+    for (KeySession& k : sessions) {
+        k.session->wait_until([&] { return shows(*k.session, *k.learnt); }, 10000);
+        k.session->wait_quiet(200);
+    }
+    return sessions;
+}
+
+// Key i to every session, each answer waited for before the next session gets the key;
+// the first session to get it moves on by one each key, so that none is always first.
+bool press_key_to_all(std::vector<KeySession>& sessions, int i) {
+    for (size_t n = 0; n < sessions.size(); ++n) {
+        KeySession& k = sessions[(size_t(i) + n) % sessions.size()];
+        if (!press_key(*k.session, *k.learnt, i)) {
+            add_note(k.contender->name + ": a key's answer did not show in time (interleaved)");
+            return false;
+        }
+    }
+    return true;
+}
+
+// The round's CPU per key of each contender, and ours over each other one's.
+void record_interleaved(const std::vector<KeySession>& sessions, int keys) {
+    std::map<std::string, double> per_key;
+    for (const KeySession& k : sessions) {
+        per_key[k.contender->name] = (run_ns(k.session->pid()) - k.ns) / 1000.0 / keys;
+        figure(k.contender->name + ": CPU per key, interleaved", "us")
+            .values.push_back(per_key[k.contender->name]);
+    }
+    if (!per_key.count("ours")) return;
+    const double ours = per_key.at("ours");
+    for (const auto& [name, us] : per_key) {
+        if (name == "ours" || us <= 0) continue;
+        const std::string ratio = "ours / " + name + ": CPU per key, interleaved";
+        if (name == "floor")
+            figure(ratio, "ratio", "<= 1.3", [](double m) {
+                return m <= 1.3;
+            }).values.push_back(ours / us);
+        else
+            figure(ratio, "ratio").values.push_back(ours / us);
+    }
 }
 
 // The write calls that reached the terminal (strace -y names the file behind each one)
@@ -377,12 +442,21 @@ void run_keys(const Contender& c, const std::string& cwd, int keys, bool split_o
     }
     figure(c.name + ": key latency, median", "ms").values.push_back(median(latencies));
     if (c.name == "ours")
-        figure("ours: CPU per key", "us", "<= 60", [](double m) {
+        figure("ours: CPU per key, separate runs", "us", "<= 60", [](double m) {
             return m <= 60;
         }).values.push_back(per_key);
     else
-        figure(c.name + ": CPU per key", "us").values.push_back(per_key);
+        figure(c.name + ": CPU per key, separate runs", "us").values.push_back(per_key);
     end(s);
+}
+
+void run_keys_interleaved(const std::vector<Contender>& all, const std::string& cwd, int keys) {
+    std::vector<KeySession> sessions = start_all(all, cwd);
+    for (KeySession& k : sessions) k.ns = run_ns(k.session->pid());
+    bool done = true;
+    for (int i = 0; i < keys && done; ++i) done = press_key_to_all(sessions, i);
+    if (done) record_interleaved(sessions, keys);
+    for (KeySession& k : sessions) end(*k.session);
 }
 
 void run_syscalls(const Contender& c, const std::string& cwd, int keys) {
@@ -440,7 +514,7 @@ void run_syscalls(const Contender& c, const std::string& cwd, int keys) {
 }
 
 void note_ratios(const std::vector<Contender>& all) {
-    static const char* const rows[] = {"key latency, median", "CPU per key",
+    static const char* const rows[] = {"key latency, median", "CPU per key, separate runs",
                                        "start-up to first screen", "peak resident memory",
                                        "system calls per key"};
     for (const Contender& c : all) {
@@ -523,10 +597,10 @@ void judge_against_floor(const std::vector<Contender>& all) {
         if (!has_figure(mine) || !has_figure(theirs) || median_of(theirs) == 0) return -1.0;
         return median_of(mine) / median_of(theirs);
     };
-    if (double r = ratio("floor", "CPU per key"); r >= 0)
-        figure("ours / floor: CPU per key", "ratio", "<= 1.3", [](double m) {
-            return m <= 1.3;
-        }).values.push_back(r);
+    // CPU per key is judged on the median of the interleaved rounds' ratios (made as they
+    // ran); the runs one after another meet different loads, and their ratio is shown only.
+    if (double r = ratio("floor", "CPU per key, separate runs"); r >= 0)
+        figure("ours / floor: CPU per key, separate runs", "ratio").values.push_back(r);
     if (double r = ratio("floor", "start-up to first screen"); r >= 0)
         figure("ours / floor: start-up to first screen", "ratio", "<= 1.3", [](double m) {
             return m <= 1.3;

@@ -34,11 +34,19 @@ void run_start(const Contender& c, const std::string& cwd, bool per_term, bool a
 void run_first_writes(const Contender& c, const std::string& cwd);
 // A Down key and ten Down keys written at once: bytes, bytes / least and writes.
 void run_down(const Contender& c, const std::string& cwd);
-// keys Down and Up keys in turn, each waited for: latency and CPU per key (schedstat), and
+// keys Down and Up keys in turn, each waited for, in a session of the contender's own:
+// latency and CPU per key (schedstat), the latter as "CPU per key, separate runs", and
 // user and system time per key apart (utime and stime, in clock ticks). With split_only,
 // only the user and system time, named with the count of keys: a run long enough that a
 // clock tick is a small part of a key's time.
 void run_keys(const Contender& c, const std::string& cwd, int keys, bool split_only = false);
+// keys Down and Up keys, each sent to every contender in turn and its answer waited for
+// before the next contender gets it, so that all meet the machine's load of the same
+// moment (on the contenders' one processor, as every run here): each one's CPU per key
+// (schedstat), "<name>: CPU per key, interleaved", and the round's ratio of ours to each
+// other one's, "ours / <name>: CPU per key, interleaved" (the floor's judged, at most 1.3,
+// on the median of the rounds). No latency: a key waits for the others' answers too.
+void run_keys_interleaved(const std::vector<Contender>& all, const std::string& cwd, int keys);
 // The same under strace -c -f: system calls per key (skipped with a note when strace is
 // missing).
 void run_syscalls(const Contender& c, const std::string& cwd, int keys);
@@ -47,6 +55,7 @@ void run_syscalls(const Contender& c, const std::string& cwd, int keys);
 void run_instructions(const Contender& c, const std::string& cwd, int keys);
 // Ratios ours / peer of latency, CPU per key, start-up and memory, printed as notes.
 void note_ratios(const std::vector<Contender>& all);
-// The targets set against the floor and the peers: CPU per key and start-up at most 1.3
-// times the floor's, start-up ahead of dialog's and whiptail's.
+// The targets set against the floor and the peers: start-up at most 1.3 times the floor's
+// and ahead of dialog's and whiptail's (CPU per key's, from the interleaved rounds, is set
+// as they run); the separate runs' CPU per key over the floor's, shown beside it.
 void judge_against_floor(const std::vector<Contender>& all);
