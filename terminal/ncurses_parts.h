@@ -42,6 +42,9 @@ void output_finish();
 // leave the alternate screen, normal cursor, plain attributes, no mouse reports (a
 // field's cursor shape is undone by set_crash_shape_reset's bytes).
 std::string output_emergency_reset();
+// The writer as before any terminal was started, for the tests that start one after
+// another in a process: no colour mode, nothing held, nothing known of the terminal.
+void reset_output_state();
 
 // resize.cpp: the terminal's size.
 // The least size that works: a terminal of 24 rows shows the screen without its top row,

@@ -1082,3 +1082,11 @@ std::string output_emergency_reset() {
 void keep_crash_shape_current() {
     follow_reported_shape();
 }
+
+void reset_output_state() {
+    color_mode = ColorMode::mono;
+    held_setup.clear();
+    cursor_state = CursorState::unknown;
+    shape_changed = false;
+    forget_terminal();
+}

@@ -2,6 +2,7 @@
 // writer has it in the program, for tests that read what the writer sent.
 #pragma once
 #include "terminal/cells.h"
+#include "terminal/ncurses_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ struct WriterPty {
 
 inline void open_writer_pty(WriterPty& pty) {
     std::setlocale(LC_ALL, "C.UTF-8");
+    reset_output_state(); // what an earlier test's writer left is no business of this one's
     struct winsize ws = {};
     ws.ws_row = SCREEN_ROWS;
     ws.ws_col = SCREEN_COLS;
