@@ -537,39 +537,36 @@ bool pen_shows(const PenLook& look) {
     return pen.known && pen.word == look.word;
 }
 
-// Moves the terminal's cursor to a cell by the shortest of the ways the terminal offers,
-// or by writing again the cells in between when they are few and in the pen's look.
-// Out of line: the cells of a run need no move, and the writer's loop stays small.
-[[gnu::noinline]] void move_to(Bytes& out, int col, int row, const uint8_t* cells) {
-    if (term_col == col && term_row == row) return;
+// Moves the terminal's cursor along its row to another cell of it (the cursor's column
+// known) by the shortest of the ways the terminal offers, or by writing again the cells in
+// between when they are few and in the pen's look. Out of line: the cells of a run need no
+// move, and the writer's loop stays small.
+[[gnu::noinline]] void move_along_row(Bytes& out, int col, int row, const uint8_t* cells) {
     Slice best = cup_to(col, row - rows_off);
     int rewrite = 0; // cells to write again instead, from term_col on
-    if (term_row == row && term_col >= 0) {
-        if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
-        if (caps.hpa) {
-            const Slice hpa = expanded.hpa.get(col, hpa_of);
-            if (hpa.length < best.length) best = hpa;
+    if (col == 0 && caps.cr && expanded.cr.length < best.length) best = expanded.cr;
+    if (caps.hpa) {
+        const Slice hpa = expanded.hpa.get(col, hpa_of);
+        if (hpa.length < best.length) best = hpa;
+    }
+    const int gap = col - term_col;
+    if (gap > 0) {
+        if (gap == 1 && caps.cuf1 && expanded.cuf1.length < best.length) best = expanded.cuf1;
+        if (caps.cuf && size_t(3 + digits(gap)) < best.length) {
+            const Slice cuf = expanded.cuf.get(gap, cuf_of);
+            if (cuf.length < best.length) best = cuf;
         }
-        const int gap = col - term_col;
-        if (gap > 0) {
-            if (gap == 1 && caps.cuf1 && expanded.cuf1.length < best.length) best = expanded.cuf1;
-            if (caps.cuf && size_t(3 + digits(gap)) < best.length) {
-                const Slice cuf = expanded.cuf.get(gap, cuf_of);
-                if (cuf.length < best.length) best = cuf;
-            }
-            // The cells in between, when they show what the terminal already shows in the
-            // pen's colors and cost one byte each.
-            if (size_t(gap) < best.length && pen.known &&
-                (caps.utf8 || alternate == Alternate::off)) {
-                rewrite = gap;
-                for (int c = term_col; c < col; ++c) {
-                    const int i = row * SCREEN_COLS + c;
-                    const PenLook& look = looks[cells[i * 2 + 1]];
-                    const char32_t ch = look.blank ? U' ' : cp437_to_unicode(cells[i * 2]);
-                    if (ch >= 0x80 || !pen_shows(look)) {
-                        rewrite = 0;
-                        break;
-                    }
+        // The cells in between, when they show what the terminal already shows in the
+        // pen's colors and cost one byte each.
+        if (size_t(gap) < best.length && pen.known && (caps.utf8 || alternate == Alternate::off)) {
+            rewrite = gap;
+            for (int c = term_col; c < col; ++c) {
+                const int i = row * SCREEN_COLS + c;
+                const PenLook& look = looks[cells[i * 2 + 1]];
+                const char32_t ch = look.blank ? U' ' : cp437_to_unicode(cells[i * 2]);
+                if (ch >= 0x80 || !pen_shows(look)) {
+                    rewrite = 0;
+                    break;
                 }
             }
         }
@@ -589,15 +586,16 @@ bool pen_shows(const PenLook& look) {
     term_row = row;
 }
 
-// The same, with the move from another row (or from nowhere known) inline: there the
-// absolute move is the only choice, which move_to would make after its call.
-inline void move_cursor(Bytes& out, int col, int row, const uint8_t* cells) {
+// Moves the terminal's cursor to a cell. From another row, or from nowhere known, the
+// absolute move is the only choice, and it is made here inline; along the row the choice
+// is move_along_row's.
+inline void move_to(Bytes& out, int col, int row, const uint8_t* cells) {
     if (term_row != row || term_col < 0) {
         out.put(text_of(cup_to(col, row - rows_off)));
         term_col = col;
         term_row = row;
     } else if (term_col != col) {
-        move_to(out, col, row, cells);
+        move_along_row(out, col, row, cells);
     }
 }
 
@@ -895,7 +893,7 @@ void present_row(Bytes& out, const uint8_t* cells, int row) {
                now[end * 2 + 3] == attr && is_set(changes.changed, end + 1) &&
                (look.blank || cp437_to_unicode(now[end * 2]) < 0x80))
             end = next_set(stops, end + 2);
-        move_cursor(out, col, row, cells);
+        move_to(out, col, row, cells);
         if (!pen_shows(look)) set_pen(out, look);
         const size_t cells_in_run = size_t(end - col);
         if (!caps.utf8) {
@@ -1007,7 +1005,7 @@ void output_present(const uint8_t* cells, int cursor_col, int cursor_row, Cursor
     // is one on a row left off the terminal.
     const bool on_screen = cursor_col >= 0 && cursor_col < SCREEN_COLS && cursor_row >= rows_off &&
                            cursor_row < SCREEN_ROWS;
-    if (on_screen) move_cursor(out, cursor_col, cursor_row, cells);
+    if (on_screen) move_to(out, cursor_col, cursor_row, cells);
     const CursorState state = !on_screen                        ? CursorState::hidden
                               : shape == CursorShape::block     ? CursorState::block
                               : shape == CursorShape::underline ? CursorState::underline
