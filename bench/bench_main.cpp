@@ -339,9 +339,7 @@ int main(int argc, char** argv) {
     // User and system time apart tick in 10 ms: over 20,000 keys a tick is half a
     // microsecond a key, fine enough to split ours, before's and the floor's.
     for (int i = 0; i < 3; ++i)
-        for (const Contender& c : with_floor)
-            if (c.name == "ours" || c.name == "before" || c.name == "floor")
-                run_keys(c, dir, 10 * keys, true);
+        for (const Contender& c : in_turn) run_keys(c, dir, 10 * keys, true);
     for (const Contender& c : with_floor) run_syscalls(c, dir, keys);
     for (const Contender& c : all)
         if (c.name == "ours" || c.name == "before") run_instructions(c, dir, 400);

@@ -592,10 +592,14 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
 }
 
 void judge_against_floor(const std::vector<Contender>& all) {
-    auto ratio = [](const std::string& peer, const char* row) {
-        const std::string mine = std::string("ours: ") + row, theirs = peer + ": " + row;
+    // One program's median over another's, -1 where either has none.
+    auto ratio_of = [](const std::string& one, const std::string& other, const char* row) {
+        const std::string mine = one + ": " + row, theirs = other + ": " + row;
         if (!has_figure(mine) || !has_figure(theirs) || median_of(theirs) == 0) return -1.0;
         return median_of(mine) / median_of(theirs);
+    };
+    auto ratio = [&ratio_of](const std::string& peer, const char* row) {
+        return ratio_of("ours", peer, row);
     };
     // CPU per key is judged on the median of the interleaved rounds' ratios (made as they
     // ran); the runs one after another meet different loads, and their ratio is shown only.
@@ -606,11 +610,8 @@ void judge_against_floor(const std::vector<Contender>& all) {
             return m <= 1.3;
         }).values.push_back(r);
     // How much of that a program linked against the shared C library pays before main.
-    const std::string shared = "floor, shared: start-up to first screen";
-    if (has_figure(shared) && has_figure("floor: start-up to first screen") &&
-        median_of("floor: start-up to first screen") > 0)
-        figure("floor, shared / floor: start-up to first screen", "ratio")
-            .values.push_back(median_of(shared) / median_of("floor: start-up to first screen"));
+    if (double r = ratio_of("floor, shared", "floor", "start-up to first screen"); r >= 0)
+        figure("floor, shared / floor: start-up to first screen", "ratio").values.push_back(r);
     if (double r = ratio("floor, shared", "start-up to first screen"); r >= 0)
         figure("ours / floor, shared: start-up to first screen", "ratio").values.push_back(r);
     for (const Contender& c : all) {
