@@ -295,6 +295,7 @@ int main(int argc, char** argv) {
     // The floor programs run in the same rounds: the least a terminal program does.
     const Contender floor_start = floor_start_contender(all.front(), dir);
     const Contender floor_start_shared = shared_floor_start(floor_start);
+    const Contender floor_start_libraries = libraries_floor_start(floor_start);
     // Start-up varies most from run to run: more runs of it.
     for (int i = 0; i < 3 * runs; ++i) {
         for (const Contender& c : all) {
@@ -303,6 +304,7 @@ int main(int argc, char** argv) {
         }
         run_start(floor_start, dir, false);
         run_start(floor_start_shared, dir, false);
+        run_start(floor_start_libraries, dir, false);
     }
     print_new_figures();
     // The floor's answer to a key is as long as ours to Down.

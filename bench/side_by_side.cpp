@@ -316,6 +316,10 @@ Contender shared_floor_start(const Contender& floor_start) {
     return {"floor, shared", FLOOR_START_SHARED_BINARY, floor_start.args};
 }
 
+Contender libraries_floor_start(const Contender& floor_start) {
+    return {"floor, libraries", FLOOR_START_LIBS_BINARY, floor_start.args};
+}
+
 void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
     const Learnt& l = learn(c, cwd, again);
     BenchClock::time_point start = BenchClock::now();
@@ -614,6 +618,11 @@ void judge_against_floor(const std::vector<Contender>& all) {
         figure("floor, shared / floor: start-up to first screen", "ratio").values.push_back(r);
     if (double r = ratio("floor, shared", "start-up to first screen"); r >= 0)
         figure("ours / floor, shared: start-up to first screen", "ratio").values.push_back(r);
+    // And how much the terminfo library's and the locale's start adds to that.
+    if (double r = ratio_of("floor, libraries", "floor", "start-up to first screen"); r >= 0)
+        figure("floor, libraries / floor: start-up to first screen", "ratio").values.push_back(r);
+    if (double r = ratio("floor, libraries", "start-up to first screen"); r >= 0)
+        figure("ours / floor, libraries: start-up to first screen", "ratio").values.push_back(r);
     for (const Contender& c : all) {
         if (c.name != "dialog" && c.name != "whiptail") continue;
         if (double r = ratio(c.name, "start-up to first screen"); r >= 0)

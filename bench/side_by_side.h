@@ -25,6 +25,10 @@ Contender floor_start_contender(const Contender& ours, const std::string& cwd);
 // The start's floor linked against the shared C library, as ours is, named "floor,
 // shared": the same bytes, and what dynamic loading alone adds to a start.
 Contender shared_floor_start(const Contender& floor_start);
+// And, named "floor, libraries", with the terminal's description read and the locale's
+// character set taken first, on the same libraries as ours: what their start costs, and
+// what ours adds to it.
+Contender libraries_floor_start(const Contender& floor_start);
 
 // Start-up to the settled first screen, its bytes, bytes / least and writes, and the peak
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,
