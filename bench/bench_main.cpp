@@ -296,16 +296,21 @@ int main(int argc, char** argv) {
     const Contender floor_start = floor_start_contender(all.front(), dir);
     const Contender floor_start_shared = shared_floor_start(floor_start);
     const Contender floor_start_libraries = libraries_floor_start(floor_start);
-    // Start-up varies most from run to run: more runs of it.
-    for (int i = 0; i < 3 * runs; ++i) {
-        for (const Contender& c : all) {
-            run_start(c, dir, false);
-            if (i < runs) run_down(c, dir);
+    // Start-up varies most from run to run: more runs of it, each round's ratios made of its
+    // own runs, and the first to start moving on by one each round, so that none is always
+    // first or always after the same program.
+    std::vector<Contender> starters = all;
+    starters.insert(starters.end(), {floor_start, floor_start_shared, floor_start_libraries});
+    for (int i = 0; i < 6 * runs; ++i) {
+        std::map<std::string, double> round;
+        for (size_t n = 0; n < starters.size(); ++n) {
+            const Contender& c = starters[(size_t(i) + n) % starters.size()];
+            round[c.name] = run_start(c, dir, false);
         }
-        run_start(floor_start, dir, false);
-        run_start(floor_start_shared, dir, false);
-        run_start(floor_start_libraries, dir, false);
+        record_start_round(round);
     }
+    for (int i = 0; i < runs; ++i)
+        for (const Contender& c : all) run_down(c, dir);
     print_new_figures();
     // The floor's answer to a key is as long as ours to Down.
     const double down_bytes = median_of("ours: Down key, bytes");
@@ -347,7 +352,7 @@ int main(int argc, char** argv) {
         if (c.name == "ours" || c.name == "before") run_instructions(c, dir, 400);
     std::filesystem::remove_all(dir);
     note_ratios(with_floor);
-    judge_against_floor(all);
+    judge_against_floor();
     print_new_figures();
 
     if (!side_only) run_idle(quick ? 20 : 120, 3);

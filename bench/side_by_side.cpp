@@ -320,7 +320,7 @@ Contender libraries_floor_start(const Contender& floor_start) {
     return {"floor, libraries", FLOOR_START_LIBS_BINARY, floor_start.args};
 }
 
-void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
+double run_start(const Contender& c, const std::string& cwd, bool per_term, bool again) {
     const Learnt& l = learn(c, cwd, again);
     BenchClock::time_point start = BenchClock::now();
     PtySession s(c.program, c.args, options_for(c, cwd));
@@ -334,7 +334,7 @@ void run_start(const Contender& c, const std::string& cwd, bool per_term, bool a
                 where = std::to_string(i % l.start.cols) + "," + std::to_string(i / l.start.cols);
         add_note(c.name + " (TERM=" + c.term + "): the first screen did not settle as learnt (" +
                  where + ": " + s.row_text(i_row(where)) + ")");
-        return;
+        return -1;
     }
     const double ms = ms_since(start);
     const double bytes = double(s.output().size());
@@ -352,12 +352,37 @@ void run_start(const Contender& c, const std::string& cwd, bool per_term, bool a
     figure(who + ": first screen, writes", "calls").values.push_back(writes);
     if (per_term) {
         end(s);
-        return;
+        return ms;
     }
     figure(c.name + ": start-up to first screen", "ms").values.push_back(ms);
     figure(c.name + ": peak resident memory", "KiB")
         .values.push_back(double(s.status_field("VmHWM")));
     end(s);
+    return ms;
+}
+
+void record_start_round(const std::map<std::string, double>& ms) {
+    auto of = [&ms](const char* name) {
+        const auto at = ms.find(name);
+        return at == ms.end() ? -1.0 : at->second;
+    };
+    auto record = [&of](const char* one, const char* other, const char* target = "",
+                        bool (*met)(double) = nullptr) {
+        const double mine = of(one), theirs = of(other);
+        if (mine <= 0 || theirs <= 0) return;
+        figure(std::string(one) + " / " + other + ": start-up to first screen", "ratio", target,
+               met)
+            .values.push_back(mine / theirs);
+    };
+    record("ours", "floor", "<= 1.3", [](double m) { return m <= 1.3; });
+    // What a program linked against the shared C library pays before main, and then for
+    // the terminfo library's and the locale's start; and ours over each.
+    record("floor, shared", "floor");
+    record("ours", "floor, shared");
+    record("floor, libraries", "floor");
+    record("ours", "floor, libraries");
+    record("ours", "dialog", "< 1", [](double m) { return m < 1; });
+    record("ours", "whiptail", "< 1", [](double m) { return m < 1; });
 }
 
 void run_first_writes(const Contender& c, const std::string& cwd) {
@@ -595,39 +620,12 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
     add_note(c.name + ": no instruction count from callgrind");
 }
 
-void judge_against_floor(const std::vector<Contender>& all) {
-    // One program's median over another's, -1 where either has none.
-    auto ratio_of = [](const std::string& one, const std::string& other, const char* row) {
-        const std::string mine = one + ": " + row, theirs = other + ": " + row;
-        if (!has_figure(mine) || !has_figure(theirs) || median_of(theirs) == 0) return -1.0;
-        return median_of(mine) / median_of(theirs);
-    };
-    auto ratio = [&ratio_of](const std::string& peer, const char* row) {
-        return ratio_of("ours", peer, row);
-    };
+void judge_against_floor() {
     // CPU per key is judged on the median of the interleaved rounds' ratios (made as they
     // ran); the runs one after another meet different loads, and their ratio is shown only.
-    if (double r = ratio("floor", "CPU per key, separate runs"); r >= 0)
-        figure("ours / floor: CPU per key, separate runs", "ratio").values.push_back(r);
-    if (double r = ratio("floor", "start-up to first screen"); r >= 0)
-        figure("ours / floor: start-up to first screen", "ratio", "<= 1.3", [](double m) {
-            return m <= 1.3;
-        }).values.push_back(r);
-    // How much of that a program linked against the shared C library pays before main.
-    if (double r = ratio_of("floor, shared", "floor", "start-up to first screen"); r >= 0)
-        figure("floor, shared / floor: start-up to first screen", "ratio").values.push_back(r);
-    if (double r = ratio("floor, shared", "start-up to first screen"); r >= 0)
-        figure("ours / floor, shared: start-up to first screen", "ratio").values.push_back(r);
-    // And how much the terminfo library's and the locale's start adds to that.
-    if (double r = ratio_of("floor, libraries", "floor", "start-up to first screen"); r >= 0)
-        figure("floor, libraries / floor: start-up to first screen", "ratio").values.push_back(r);
-    if (double r = ratio("floor, libraries", "start-up to first screen"); r >= 0)
-        figure("ours / floor, libraries: start-up to first screen", "ratio").values.push_back(r);
-    for (const Contender& c : all) {
-        if (c.name != "dialog" && c.name != "whiptail") continue;
-        if (double r = ratio(c.name, "start-up to first screen"); r >= 0)
-            figure("ours / " + c.name + ": start-up to first screen", "ratio", "< 1", [](double m) {
-                return m < 1;
-            }).values.push_back(r);
-    }
+    const std::string ours = "ours: CPU per key, separate runs",
+                      floor = "floor: CPU per key, separate runs";
+    if (has_figure(ours) && has_figure(floor) && median_of(floor) > 0)
+        figure("ours / floor: CPU per key, separate runs", "ratio")
+            .values.push_back(median_of(ours) / median_of(floor));
 }

@@ -2,6 +2,7 @@
 // each is started in the same pseudo-terminal, its settled screens learnt once, and then
 // measured the same way, so that the figures of the programs can be set side by side.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ Contender libraries_floor_start(const Contender& floor_start);
 
 // Start-up to the settled first screen, its bytes, bytes / least and writes, and the peak
 // resident memory, under "<name>: ..." figures (the first screen also under "<name>,
-// TERM=<term>: ..." when term is given).
-void run_start(const Contender& c, const std::string& cwd, bool per_term, bool again = false);
+// TERM=<term>: ..." when term is given). Returns the start-up in ms, -1 where the screen
+// did not settle.
+double run_start(const Contender& c, const std::string& cwd, bool per_term, bool again = false);
+// One round's start-ups by contender name: ours over the floors', dialog's and whiptail's,
+// and the shared and libraries' floors over the static one, as figures of one value a
+// round, so that each ratio is made of runs that met the same moment's load.
+void record_start_round(const std::map<std::string, double>& ms);
 // The first screen under strace: how many write calls reached the terminal for it.
 void run_first_writes(const Contender& c, const std::string& cwd);
 // A Down key and ten Down keys written at once: bytes, bytes / least and writes.
@@ -59,7 +65,7 @@ void run_syscalls(const Contender& c, const std::string& cwd, int keys);
 void run_instructions(const Contender& c, const std::string& cwd, int keys);
 // Ratios ours / peer of latency, CPU per key, start-up and memory, printed as notes.
 void note_ratios(const std::vector<Contender>& all);
-// The targets set against the floor and the peers: start-up at most 1.3 times the floor's
-// and ahead of dialog's and whiptail's (CPU per key's, from the interleaved rounds, is set
-// as they run); the separate runs' CPU per key over the floor's, shown beside it.
-void judge_against_floor(const std::vector<Contender>& all);
+// The separate runs' CPU per key over the floor's, shown beside the judged ratio (the
+// targets against the floor and the peers are set as the rounds run: CPU per key's by
+// record_interleaved, start-up's by record_start_round).
+void judge_against_floor();
