@@ -240,7 +240,9 @@ int walk(const Walk& how, SettingsLocation& location, bool& proc_link) {
         if (leads.starts_with('/')) {
             close(dir);
             dir = open_walk_directory("/");
-            walked = "/";
+            // Not walked = "/": optimised, g++ 12 takes that for an overlapping copy
+            // (-Wrestrict), a false alarm the release build would print.
+            walked.assign(1, '/');
         }
     }
     location.error = errno;
