@@ -215,6 +215,17 @@ bool press_key_to_all(std::vector<KeySession>& sessions, int i) {
     return true;
 }
 
+// One round's ratio of one program's figure over another's, "<one> / <other>: <row>".
+void push_ratio(const std::string& one, const std::string& other, const std::string& row,
+                double ratio, const char* target = "", bool (*met)(double) = nullptr) {
+    figure(one + " / " + other + ": " + row, "ratio", target, met).values.push_back(ratio);
+}
+
+// Ours against the floor's, CPU per key and start-up alike: at most 1.3 times.
+bool near_the_floor(double ratio) {
+    return ratio <= 1.3;
+}
+
 // The round's CPU per key of each contender, and ours over each other one's.
 void record_interleaved(const std::vector<KeySession>& sessions, int keys) {
     std::map<std::string, double> per_key;
@@ -227,13 +238,11 @@ void record_interleaved(const std::vector<KeySession>& sessions, int keys) {
     const double ours = per_key.at("ours");
     for (const auto& [name, us] : per_key) {
         if (name == "ours" || us <= 0) continue;
-        const std::string ratio = "ours / " + name + ": CPU per key, interleaved";
         if (name == "floor")
-            figure(ratio, "ratio", "<= 1.3", [](double m) {
-                return m <= 1.3;
-            }).values.push_back(ours / us);
+            push_ratio("ours", name, "CPU per key, interleaved", ours / us, "<= 1.3",
+                       near_the_floor);
         else
-            figure(ratio, "ratio").values.push_back(ours / us);
+            push_ratio("ours", name, "CPU per key, interleaved", ours / us);
     }
 }
 
@@ -369,12 +378,10 @@ void record_start_round(const std::map<std::string, double>& ms) {
     auto record = [&of](const char* one, const char* other, const char* target = "",
                         bool (*met)(double) = nullptr) {
         const double mine = of(one), theirs = of(other);
-        if (mine <= 0 || theirs <= 0) return;
-        figure(std::string(one) + " / " + other + ": start-up to first screen", "ratio", target,
-               met)
-            .values.push_back(mine / theirs);
+        if (mine > 0 && theirs > 0)
+            push_ratio(one, other, "start-up to first screen", mine / theirs, target, met);
     };
-    record("ours", "floor", "<= 1.3", [](double m) { return m <= 1.3; });
+    record("ours", "floor", "<= 1.3", near_the_floor);
     // What a program linked against the shared C library pays before main, and then for
     // the terminfo library's and the locale's start; and ours over each.
     record("floor, shared", "floor");
