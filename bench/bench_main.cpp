@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
         if (c.name == "ours" || c.name == "before") run_instructions(c, dir, 400);
     std::filesystem::remove_all(dir);
     note_ratios(with_floor);
-    judge_against_floor();
+    show_separate_runs_against_floor();
     print_new_figures();
 
     if (!side_only) run_idle(quick ? 20 : 120, 3);

@@ -627,7 +627,7 @@ void run_instructions(const Contender& c, const std::string& cwd, int keys) {
     add_note(c.name + ": no instruction count from callgrind");
 }
 
-void judge_against_floor() {
+void show_separate_runs_against_floor() {
     // CPU per key is judged on the median of the interleaved rounds' ratios (made as they
     // ran); the runs one after another meet different loads, and their ratio is shown only.
     const std::string ours = "ours: CPU per key, separate runs",

@@ -68,4 +68,4 @@ void note_ratios(const std::vector<Contender>& all);
 // The separate runs' CPU per key over the floor's, shown beside the judged ratio (the
 // targets against the floor and the peers are set as the rounds run: CPU per key's by
 // record_interleaved, start-up's by record_start_round).
-void judge_against_floor();
+void show_separate_runs_against_floor();
