@@ -78,6 +78,14 @@ TEST_F(PathWalk, OthersDirectoryLinkOnTheWayIsNotFollowed) {
     EXPECT_EQ(load_outcome, LoadOutcome::unsafe_link);
     EXPECT_EQ(loaded_settings.location.refused_link, dir.path + "/pub/node");
     EXPECT_EQ(read_bytes(vault + "/tamrk.inf"), old_bytes);
+    // And through one that names the shared directory from the root: the link is named by
+    // the path the walk took from there.
+    const std::string from_root = dir.file("from_root");
+    ASSERT_EQ(symlink(pub.c_str(), from_root.c_str()), 0);
+    EXPECT_EQ(load_edit_save(from_root + "/node/tamrk.inf"), -1);
+    EXPECT_EQ(load_outcome, LoadOutcome::unsafe_link);
+    EXPECT_EQ(loaded_settings.location.refused_link, pub + "/node");
+    EXPECT_EQ(read_bytes(vault + "/tamrk.inf"), old_bytes);
 }
 
 // Root works on a user's settings in that user's own home, through links the user made
